@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test.
+#   ./test.sh            the normal build, in build/
+#   ./test.sh --sanitize the same tests built with AddressSanitizer and UBSan, in build-asan/
+source "$(dirname "$0")/scripts/common.sh"
+brevantic_install_missing
+if [ "${1:-}" = "--sanitize" ]; then
+  dir="$BREVANTIC_ROOT/build-asan"
+  brevantic_build "$dir" -DCMAKE_BUILD_TYPE=Debug -DBREVANTIC_SANITIZE=ON
+  export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+  export LSAN_OPTIONS=suppressions=$BREVANTIC_ROOT/tests/lsan.supp:print_suppressions=0
+  export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+else
+  dir="$BREVANTIC_ROOT/build"
+  brevantic_build "$dir"
+fi
+cd "$dir"
+ctest --output-on-failure --parallel "$(nproc)" --timeout 600
