@@ -73,7 +73,8 @@ TEST(DirectDrawObject, TwoInterfacesShareOneCountAndTheLastReleaseGivesTheDispla
   EXPECT_EQ(display.ddraw->Release(), 2u);
   EXPECT_EQ(display.ddraw->Release(), 1u);
   display.ddraw = nullptr;
-  EXPECT_EQ(display.host.observations().display_events, std::vector<std::string>{"take 320x240x24"});
+  EXPECT_EQ(display.host.observations().display_events,
+            std::vector<std::string>{"take 320x240x24"});
   EXPECT_EQ(display.ddraw2->Release(), 0u);
   display.ddraw2 = nullptr;
   EXPECT_EQ(display.host.observations().display_events,
@@ -169,9 +170,9 @@ TEST(DisplayMode, OnlyTheEmulatedModeAtAnOfferedDepth) {
     test_display display(settings);
     ASSERT_EQ(DirectDrawCreate(nullptr, &display.ddraw, nullptr), DD_OK);
     ASSERT_EQ(display.ddraw->SetCooperativeLevel(some_window(), 0x17), DD_OK);
-    ASSERT_EQ(display.ddraw->QueryInterface(IID_IDirectDraw2,
-                                            reinterpret_cast<void **>(&display.ddraw2)),
-              DD_OK);
+    ASSERT_EQ(
+        display.ddraw->QueryInterface(IID_IDirectDraw2, reinterpret_cast<void **>(&display.ddraw2)),
+        DD_OK);
     EXPECT_EQ(display.ddraw2->SetDisplayMode(c.width, c.height, c.bpp, c.refresh, 0), c.expected)
         << c.width << "x" << c.height << "x" << c.bpp << "@" << c.refresh;
     const std::vector<std::string> taken = {"take 320x240x" + std::to_string(c.bpp)};
@@ -183,9 +184,9 @@ TEST(DisplayMode, OnlyTheEmulatedModeAtAnOfferedDepth) {
 TEST(DisplayMode, NeedsTheExclusiveLevel) {
   test_display display;
   ASSERT_EQ(DirectDrawCreate(nullptr, &display.ddraw, nullptr), DD_OK);
-  ASSERT_EQ(display.ddraw->QueryInterface(IID_IDirectDraw2,
-                                          reinterpret_cast<void **>(&display.ddraw2)),
-            DD_OK);
+  ASSERT_EQ(
+      display.ddraw->QueryInterface(IID_IDirectDraw2, reinterpret_cast<void **>(&display.ddraw2)),
+      DD_OK);
   EXPECT_EQ(display.ddraw2->SetDisplayMode(320, 240, 24, 0, 0), DDERR_NOEXCLUSIVEMODE);
   ASSERT_EQ(display.ddraw->SetCooperativeLevel(nullptr, DDSCL_NORMAL), DD_OK);
   EXPECT_EQ(display.ddraw2->SetDisplayMode(320, 240, 24, 0, 0), DDERR_NOEXCLUSIVEMODE);
@@ -302,7 +303,8 @@ TEST(Surfaces, CreationRefusesWhatItCannotDo) {
     HRESULT expected;
   };
   const refusal_case cases[] = {
-      {"record size of another build", [](DDSURFACEDESC &d) { d.dwSize -= 4; }, DDERR_INVALIDPARAMS},
+      {"record size of another build", [](DDSURFACEDESC &d) { d.dwSize -= 4; },
+       DDERR_INVALIDPARAMS},
       {"record size zero", [](DDSURFACEDESC &d) { d.dwSize = 0; }, DDERR_INVALIDPARAMS},
       {"zero width", [](DDSURFACEDESC &d) { d.dwWidth = 0; }, DDERR_INVALIDPARAMS},
       {"zero height", [](DDSURFACEDESC &d) { d.dwHeight = 0; }, DDERR_INVALIDPARAMS},
@@ -317,8 +319,7 @@ TEST(Surfaces, CreationRefusesWhatItCannotDo) {
        },
        DDERR_TOOBIGSIZE},
       {"system and video memory",
-       [](DDSURFACEDESC &d) { d.ddsCaps.dwCaps = 0x840 | DDSCAPS_VIDEOMEMORY; },
-       DDERR_INVALIDCAPS},
+       [](DDSURFACEDESC &d) { d.ddsCaps.dwCaps = 0x840 | DDSCAPS_VIDEOMEMORY; }, DDERR_INVALIDCAPS},
       {"local and non-local", [](DDSURFACEDESC &d) { d.ddsCaps.dwCaps = 0x30004040; },
        DDERR_INVALIDCAPS},
       {"local without video memory", [](DDSURFACEDESC &d) { d.ddsCaps.dwCaps = 0x10000040; },
@@ -390,9 +391,9 @@ TEST(Surfaces, ThePrimaryNeedsTheModeAndExactlyOneBackBuffer) {
   for (const primary_case &c : cases) {
     test_display display;
     ASSERT_EQ(DirectDrawCreate(nullptr, &display.ddraw, nullptr), DD_OK);
-    ASSERT_EQ(display.ddraw->QueryInterface(IID_IDirectDraw2,
-                                            reinterpret_cast<void **>(&display.ddraw2)),
-              DD_OK);
+    ASSERT_EQ(
+        display.ddraw->QueryInterface(IID_IDirectDraw2, reinterpret_cast<void **>(&display.ddraw2)),
+        DD_OK);
     if (c.level)
       ASSERT_EQ(display.ddraw->SetCooperativeLevel(some_window(), 0x17), DD_OK);
     if (c.mode)
@@ -440,7 +441,8 @@ TEST(Surfaces, OutliveTheDirectDrawObject) {
 TEST(Surfaces, RecordsOfTheWrongSizeAreRefused) {
   test_display display;
   ASSERT_EQ(display.open(24), DD_OK);
-  for (DWORD size : {DWORD(0), DWORD(sizeof(DDSURFACEDESC) - 4), DWORD(sizeof(DDSURFACEDESC) + 4)}) {
+  for (DWORD size :
+       {DWORD(0), DWORD(sizeof(DDSURFACEDESC) - 4), DWORD(sizeof(DDSURFACEDESC) + 4)}) {
     DDSURFACEDESC desc;
     std::memset(&desc, 0, sizeof desc);
     desc.dwSize = size;
@@ -522,9 +524,8 @@ TEST(BltFast, SourceKeyLeavesOutKeyPixelsInEveryFormat) {
     DWORD bpp;
     pixel_layout layout16;
   };
-  const format_case cases[] = {{24, pixel_layout::rgb565},
-                               {16, pixel_layout::rgb565},
-                               {16, pixel_layout::rgb555}};
+  const format_case cases[] = {
+      {24, pixel_layout::rgb565}, {16, pixel_layout::rgb565}, {16, pixel_layout::rgb555}};
   for (const format_case &c : cases) {
     test_host_settings settings;
     settings.layout16 = c.layout16;
@@ -540,8 +541,7 @@ TEST(BltFast, SourceKeyLeavesOutKeyPixelsInEveryFormat) {
         picture[i] = display.color_key ^ 1; // one blue bit away from the key
     write_pixels(logo, picture);
     ASSERT_EQ(fill(display.back, 0x0842), DD_OK);
-    ASSERT_EQ(display.back->BltFast(100, 50, logo, nullptr,
-                                    DDBLTFAST_SRCCOLORKEY | DDBLTFAST_WAIT),
+    ASSERT_EQ(display.back->BltFast(100, 50, logo, nullptr, DDBLTFAST_SRCCOLORKEY | DDBLTFAST_WAIT),
               DD_OK);
     const std::vector<std::uint32_t> screen = read_pixels(display.back);
     for (int y = 0; y < 5; ++y)
@@ -563,7 +563,8 @@ TEST(BltFast, KeyFlagsTheSourceCannotHonour) {
   ASSERT_EQ(fill(unkeyed, 0x112233), DD_OK);
   EXPECT_EQ(display.back->BltFast(0, 0, unkeyed, nullptr, DDBLTFAST_SRCCOLORKEY | DDBLTFAST_WAIT),
             DDERR_INVALIDPARAMS);
-  EXPECT_EQ(display.back->BltFast(0, 0, unkeyed, nullptr, DDBLTFAST_DESTCOLORKEY), DDERR_UNSUPPORTED);
+  EXPECT_EQ(display.back->BltFast(0, 0, unkeyed, nullptr, DDBLTFAST_DESTCOLORKEY),
+            DDERR_UNSUPPORTED);
   EXPECT_EQ(display.back->BltFast(0, 0, nullptr, nullptr, DDBLTFAST_WAIT), DDERR_INVALIDPARAMS);
   EXPECT_EQ(read_pixel(display.back, 0, 0), 0u);
 }
@@ -618,7 +619,7 @@ TEST(Blt, ColourFillWritesTheRawValue) {
   const fill_case cases[] = {
       {24, pixel_layout::rgb565, 0x2E4A6C, 0x2E4A6C},
       {16, pixel_layout::rgb565, 0x1D51, 0x1D51},
-      {16, pixel_layout::rgb555, 0x1D51, 0x1D51}, // not converted between 16-bit layouts
+      {16, pixel_layout::rgb555, 0x1D51, 0x1D51},   // not converted between 16-bit layouts
       {16, pixel_layout::rgb565, 0x00FF00, 0xFF00}, // a 24-bit value's low bytes, as given
   };
   for (const fill_case &c : cases) {
@@ -787,10 +788,18 @@ call_results make_every_call(test_display &display) {
 }
 
 TEST(FaultPlan, EachCallReturnsThePlannedResultInsteadOfWorking) {
-  const char *calls[] = {"DirectDrawCreate", "SetCooperativeLevel", "QueryInterface",
-                         "SetDisplayMode",   "CreateSurface",       "GetPixelFormat",
-                         "GetAttachedSurface", "Blt",               "BltFast",
-                         "Flip",             "GetSurfaceDesc",      "GetDC"};
+  const char *calls[] = {"DirectDrawCreate",
+                         "SetCooperativeLevel",
+                         "QueryInterface",
+                         "SetDisplayMode",
+                         "CreateSurface",
+                         "GetPixelFormat",
+                         "GetAttachedSurface",
+                         "Blt",
+                         "BltFast",
+                         "Flip",
+                         "GetSurfaceDesc",
+                         "GetDC"};
   const HRESULT planned = DDERR_OUTOFVIDEOMEMORY;
   for (const char *call : calls) {
     test_host_settings settings;

@@ -10,6 +10,7 @@
 #include <ddraw.h>
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -35,6 +36,9 @@ struct display_failure {
   HRESULT shown_result;
   std::vector<std::string> display_events; // what the display went through up to the box
 };
+
+// Parameters print as their case name.
+void PrintTo(const display_failure &c, std::ostream *out) { *out << c.name; }
 
 class DisplayFailure : public testing::TestWithParam<display_failure> {};
 
@@ -136,6 +140,9 @@ struct mode_case {
   const char *log_mode_line;
 };
 
+// Parameters print as their case name.
+void PrintTo(const mode_case &c, std::ostream *out) { *out << c.name; }
+
 class DisplayMode : public testing::TestWithParam<mode_case> {};
 
 // A refused 24-bit mode is no error: the run goes on at 16 bits and says so only in the log.
@@ -196,11 +203,15 @@ std::string set_up_display(HWND *window) {
 }
 
 struct key_case {
+  const char *name;
   std::vector<int> offered_depths;
   platform::pixel_layout layout16;
   DWORD color_key;
   int mode24;
 };
+
+// Parameters print as their case name.
+void PrintTo(const key_case &c, std::ostream *out) { *out << c.name; }
 
 class ColorKey : public testing::TestWithParam<key_case> {};
 
@@ -227,11 +238,12 @@ TEST_P(ColorKey, IsThePrimarysGreenMask) {
 
 INSTANTIATE_TEST_SUITE_P(
     Layouts, ColorKey,
-    testing::Values(key_case{{24, 16}, platform::pixel_layout::rgb565, 0xFF00, 1},
-                    key_case{{16}, platform::pixel_layout::rgb565, 0x07E0, 0},
-                    key_case{{16}, platform::pixel_layout::rgb555, 0x03E0, 0}));
+    testing::Values(key_case{"TwentyFourBits", {24, 16}, platform::pixel_layout::rgb565, 0xFF00, 1},
+                    key_case{"SixteenBits565", {16}, platform::pixel_layout::rgb565, 0x07E0, 0},
+                    key_case{"SixteenBits555", {16}, platform::pixel_layout::rgb555, 0x03E0, 0}),
+    [](const testing::TestParamInfo<key_case> &info) { return std::string(info.param.name); });
 
-TEST(ReleaseDisplay, ClearsEveryPointerAndAsecondCallDoesNothing) {
+TEST(ReleaseDisplay, ClearsEveryPointerAndASecondCallDoesNothing) {
   child_result child = run_in_child({}, fixture_artwork(), [](platform::test_host &host) {
     HWND window;
     std::string problems = set_up_display(&window);

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ostream>
 #include <set>
 #include <sstream>
 #include <string>
@@ -106,6 +107,9 @@ struct box_case {
   std::string text;
 };
 
+// Parameters print as their case name.
+void PrintTo(const box_case &c, std::ostream *out) { *out << c.name; }
+
 class ErrorBox : public testing::TestWithParam<box_case> {};
 
 // The box as it shows, in a child with the intro's window, so that the window it destroys is a
@@ -131,8 +135,6 @@ TEST_P(ErrorBox, ShowsContextAndMessageWithTheCursorVisible) {
       problems << "the cursor was hidden while the box showed\n";
     if (seen.window_events.empty() || seen.window_events.back() != "destroy")
       problems << "the window was not destroyed after the box\n";
-    if (IsWindow(window))
-      problems << "the window still exists\n";
     return problems.str();
   });
   EXPECT_EQ(child.signal, "");

@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <regex>
 #include <string>
 
@@ -24,6 +25,9 @@ struct log_case {
   int wait;
   std::string bytes;
 };
+
+// Parameters print as their case name.
+void PrintTo(const log_case &c, std::ostream *out) { *out << c.name; }
 
 class RunLog : public testing::TestWithParam<log_case> {};
 
@@ -113,6 +117,9 @@ struct blocked_case {
   bool read_only_directory;
   std::vector<std::string> directories;
 };
+
+// Parameters print as their case name.
+void PrintTo(const blocked_case &c, std::ostream *out) { *out << c.name; }
 
 class BlockedRunLog : public testing::TestWithParam<blocked_case> {};
 

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -117,6 +118,9 @@ struct step_case {
   const char *debug_output; // UTF-8, as the host shows it
 };
 
+// Parameters print as their case name.
+void PrintTo(const step_case &c, std::ostream *out) { *out << c.name; }
+
 class SetUpStep : public testing::TestWithParam<step_case> {};
 
 TEST_P(SetUpStep, FailureShowsItsContextAndDebugText) {
@@ -206,6 +210,9 @@ struct layout_case {
   std::vector<int> offered_depths;
   platform::pixel_layout layout;
 };
+
+// Parameters print as their case name.
+void PrintTo(const layout_case &c, std::ostream *out) { *out << c.name; }
 
 class LoadedSurfaces : public testing::TestWithParam<layout_case> {};
 
@@ -297,6 +304,9 @@ struct placement_case {
   DWORD expected_caps; // bits the surface's caps must hold
   DWORD absent_caps;   // bits they must not
 };
+
+// Parameters print as their case name.
+void PrintTo(const placement_case &c, std::ostream *out) { *out << c.name; }
 
 class Placement : public testing::TestWithParam<placement_case> {};
 
