@@ -73,7 +73,8 @@ TEST(DirectDrawObject, TwoInterfacesShareOneCountAndTheLastReleaseGivesTheDispla
   EXPECT_EQ(display.ddraw->Release(), 2u);
   EXPECT_EQ(display.ddraw->Release(), 1u);
   display.ddraw = nullptr;
-  EXPECT_EQ(display.host.observations().display_events, std::vector<std::string>{"take 320x240x24"});
+  EXPECT_EQ(display.host.observations().display_events,
+            std::vector<std::string>{"take 320x240x24"});
   EXPECT_EQ(display.ddraw2->Release(), 0u);
   display.ddraw2 = nullptr;
   EXPECT_EQ(display.host.observations().display_events,
@@ -169,9 +170,9 @@ TEST(DisplayMode, OnlyTheEmulatedModeAtAnOfferedDepth) {
     test_display display(settings);
     ASSERT_EQ(DirectDrawCreate(nullptr, &display.ddraw, nullptr), DD_OK);
     ASSERT_EQ(display.ddraw->SetCooperativeLevel(some_window(), 0x17), DD_OK);
-    ASSERT_EQ(display.ddraw->QueryInterface(IID_IDirectDraw2,
-                                            reinterpret_cast<void **>(&display.ddraw2)),
-              DD_OK);
+    ASSERT_EQ(
+        display.ddraw->QueryInterface(IID_IDirectDraw2, reinterpret_cast<void **>(&display.ddraw2)),
+        DD_OK);
     EXPECT_EQ(display.ddraw2->SetDisplayMode(c.width, c.height, c.bpp, c.refresh, 0), c.expected)
         << c.width << "x" << c.height << "x" << c.bpp << "@" << c.refresh;
     const std::vector<std::string> taken = {"take 320x240x" + std::to_string(c.bpp)};
@@ -183,9 +184,9 @@ TEST(DisplayMode, OnlyTheEmulatedModeAtAnOfferedDepth) {
 TEST(DisplayMode, NeedsTheExclusiveLevel) {
   test_display display;
   ASSERT_EQ(DirectDrawCreate(nullptr, &display.ddraw, nullptr), DD_OK);
-  ASSERT_EQ(display.ddraw->QueryInterface(IID_IDirectDraw2,
-                                          reinterpret_cast<void **>(&display.ddraw2)),
-            DD_OK);
+  ASSERT_EQ(
+      display.ddraw->QueryInterface(IID_IDirectDraw2, reinterpret_cast<void **>(&display.ddraw2)),
+      DD_OK);
   EXPECT_EQ(display.ddraw2->SetDisplayMode(320, 240, 24, 0, 0), DDERR_NOEXCLUSIVEMODE);
   ASSERT_EQ(display.ddraw->SetCooperativeLevel(nullptr, DDSCL_NORMAL), DD_OK);
   EXPECT_EQ(display.ddraw2->SetDisplayMode(320, 240, 24, 0, 0), DDERR_NOEXCLUSIVEMODE);
@@ -302,7 +303,8 @@ TEST(Surfaces, CreationRefusesWhatItCannotDo) {
     HRESULT expected;
   };
   const refusal_case cases[] = {
-      {"record size of another build", [](DDSURFACEDESC &d) { d.dwSize -= 4; }, DDERR_INVALIDPARAMS},
+      {"record size of another build", [](DDSURFACEDESC &d) { d.dwSize -= 4; },
+       DDERR_INVALIDPARAMS},
       {"record size zero", [](DDSURFACEDESC &d) { d.dwSize = 0; }, DDERR_INVALIDPARAMS},
       {"zero width", [](DDSURFACEDESC &d) { d.dwWidth = 0; }, DDERR_INVALIDPARAMS},
       {"zero height", [](DDSURFACEDESC &d) { d.dwHeight = 0; }, DDERR_INVALIDPARAMS},
@@ -317,8 +319,7 @@ TEST(Surfaces, CreationRefusesWhatItCannotDo) {
        },
        DDERR_TOOBIGSIZE},
       {"system and video memory",
-       [](DDSURFACEDESC &d) { d.ddsCaps.dwCaps = 0x840 | DDSCAPS_VIDEOMEMORY; },
-       DDERR_INVALIDCAPS},
+       [](DDSURFACEDESC &d) { d.ddsCaps.dwCaps = 0x840 | DDSCAPS_VIDEOMEMORY; }, DDERR_INVALIDCAPS},
       {"local and non-local", [](DDSURFACEDESC &d) { d.ddsCaps.dwCaps = 0x30004040; },
        DDERR_INVALIDCAPS},
       {"local without video memory", [](DDSURFACEDESC &d) { d.ddsCaps.dwCaps = 0x10000040; },
@@ -390,13 +391,15 @@ TEST(Surfaces, ThePrimaryNeedsTheModeAndExactlyOneBackBuffer) {
   for (const primary_case &c : cases) {
     test_display display;
     ASSERT_EQ(DirectDrawCreate(nullptr, &display.ddraw, nullptr), DD_OK);
-    ASSERT_EQ(display.ddraw->QueryInterface(IID_IDirectDraw2,
-                                            reinterpret_cast<void **>(&display.ddraw2)),
-              DD_OK);
-    if (c.level)
+    ASSERT_EQ(
+        display.ddraw->QueryInterface(IID_IDirectDraw2, reinterpret_cast<void **>(&display.ddraw2)),
+        DD_OK);
+    if (c.level) {
       ASSERT_EQ(display.ddraw->SetCooperativeLevel(some_window(), 0x17), DD_OK);
-    if (c.mode)
+    }
+    if (c.mode) {
       ASSERT_EQ(display.ddraw2->SetDisplayMode(320, 240, 24, 0, 0), DD_OK);
+    }
     DDSURFACEDESC desc = primary_desc();
     c.change(desc);
     EXPECT_EQ(display.ddraw2->CreateSurface(&desc, &display.primary, nullptr), c.expected)
@@ -440,7 +443,8 @@ TEST(Surfaces, OutliveTheDirectDrawObject) {
 TEST(Surfaces, RecordsOfTheWrongSizeAreRefused) {
   test_display display;
   ASSERT_EQ(display.open(24), DD_OK);
-  for (DWORD size : {DWORD(0), DWORD(sizeof(DDSURFACEDESC) - 4), DWORD(sizeof(DDSURFACEDESC) + 4)}) {
+  for (DWORD size :
+       {DWORD(0), DWORD(sizeof(DDSURFACEDESC) - 4), DWORD(sizeof(DDSURFACEDESC) + 4)}) {
     DDSURFACEDESC desc;
     std::memset(&desc, 0, sizeof desc);
     desc.dwSize = size;
@@ -522,9 +526,8 @@ TEST(BltFast, SourceKeyLeavesOutKeyPixelsInEveryFormat) {
     DWORD bpp;
     pixel_layout layout16;
   };
-  const format_case cases[] = {{24, pixel_layout::rgb565},
-                               {16, pixel_layout::rgb565},
-                               {16, pixel_layout::rgb555}};
+  const format_case cases[] = {
+      {24, pixel_layout::rgb565}, {16, pixel_layout::rgb565}, {16, pixel_layout::rgb555}};
   for (const format_case &c : cases) {
     test_host_settings settings;
     settings.layout16 = c.layout16;
@@ -540,8 +543,7 @@ TEST(BltFast, SourceKeyLeavesOutKeyPixelsInEveryFormat) {
         picture[i] = display.color_key ^ 1; // one blue bit away from the key
     write_pixels(logo, picture);
     ASSERT_EQ(fill(display.back, 0x0842), DD_OK);
-    ASSERT_EQ(display.back->BltFast(100, 50, logo, nullptr,
-                                    DDBLTFAST_SRCCOLORKEY | DDBLTFAST_WAIT),
+    ASSERT_EQ(display.back->BltFast(100, 50, logo, nullptr, DDBLTFAST_SRCCOLORKEY | DDBLTFAST_WAIT),
               DD_OK);
     const std::vector<std::uint32_t> screen = read_pixels(display.back);
     for (int y = 0; y < 5; ++y)
@@ -563,7 +565,8 @@ TEST(BltFast, KeyFlagsTheSourceCannotHonour) {
   ASSERT_EQ(fill(unkeyed, 0x112233), DD_OK);
   EXPECT_EQ(display.back->BltFast(0, 0, unkeyed, nullptr, DDBLTFAST_SRCCOLORKEY | DDBLTFAST_WAIT),
             DDERR_INVALIDPARAMS);
-  EXPECT_EQ(display.back->BltFast(0, 0, unkeyed, nullptr, DDBLTFAST_DESTCOLORKEY), DDERR_UNSUPPORTED);
+  EXPECT_EQ(display.back->BltFast(0, 0, unkeyed, nullptr, DDBLTFAST_DESTCOLORKEY),
+            DDERR_UNSUPPORTED);
   EXPECT_EQ(display.back->BltFast(0, 0, nullptr, nullptr, DDBLTFAST_WAIT), DDERR_INVALIDPARAMS);
   EXPECT_EQ(read_pixel(display.back, 0, 0), 0u);
 }
@@ -618,7 +621,7 @@ TEST(Blt, ColourFillWritesTheRawValue) {
   const fill_case cases[] = {
       {24, pixel_layout::rgb565, 0x2E4A6C, 0x2E4A6C},
       {16, pixel_layout::rgb565, 0x1D51, 0x1D51},
-      {16, pixel_layout::rgb555, 0x1D51, 0x1D51}, // not converted between 16-bit layouts
+      {16, pixel_layout::rgb555, 0x1D51, 0x1D51},   // not converted between 16-bit layouts
       {16, pixel_layout::rgb565, 0x00FF00, 0xFF00}, // a 24-bit value's low bytes, as given
   };
   for (const fill_case &c : cases) {
@@ -738,72 +741,72 @@ TEST(Access, ALockedOrDrawnOnSurfaceRefusesBlits) {
 
 // --- The fault plan ------------------------------------------------------------------------
 
-// Every call whose failure the intro reports, made once each in the intro's order.
-struct call_results {
+// Every call whose failure the intro reports, made once each in the intro's order up to the
+// first failure; the results in order.
+std::vector<std::pair<std::string, HRESULT>> make_every_call(test_display &display) {
   std::vector<std::pair<std::string, HRESULT>> results;
-  HRESULT of(const std::string &call) const {
-    for (const auto &[name, result] : results)
-      if (name == call)
-        return result;
-    return 0x7FFFFFFF;
-  }
-};
-
-call_results make_every_call(test_display &display) {
-  call_results out;
   auto note = [&](const char *call, HRESULT result) {
-    out.results.emplace_back(call, result);
+    results.emplace_back(call, result);
     return result == DD_OK;
   };
-  if (!note("DirectDrawCreate", DirectDrawCreate(nullptr, &display.ddraw, nullptr)))
-    return out;
-  note("SetCooperativeLevel", display.ddraw->SetCooperativeLevel(some_window(), 0x17));
-  if (!note("QueryInterface", display.ddraw->QueryInterface(
-                                  IID_IDirectDraw2, reinterpret_cast<void **>(&display.ddraw2))))
-    return out;
-  note("SetDisplayMode", display.ddraw2->SetDisplayMode(320, 240, 24, 0, 0));
   DDSURFACEDESC desc = primary_desc();
-  if (!note("CreateSurface", display.ddraw2->CreateSurface(&desc, &display.primary, nullptr)))
-    return out;
   DDPIXELFORMAT format;
   std::memset(&format, 0, sizeof format);
   format.dwSize = sizeof format;
-  note("GetPixelFormat", display.primary->GetPixelFormat(&format));
   DDSCAPS caps = {DDSCAPS_BACKBUFFER};
-  if (!note("GetAttachedSurface", display.primary->GetAttachedSurface(&caps, &display.back)))
-    return out;
   DDBLTFX fx = fill_fx(0x445566);
-  note("Blt", display.back->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &fx));
-  note("BltFast", display.back->BltFast(0, 0, display.primary, nullptr, DDBLTFAST_WAIT));
-  note("Flip", display.primary->Flip(nullptr, DDFLIP_WAIT));
   DDSURFACEDESC described;
   std::memset(&described, 0, sizeof described);
   described.dwSize = sizeof described;
-  note("GetSurfaceDesc", display.primary->GetSurfaceDesc(&described));
   HDC dc = nullptr;
-  if (note("GetDC", display.primary->GetDC(&dc)))
+  const bool all_made =
+      note("DirectDrawCreate", DirectDrawCreate(nullptr, &display.ddraw, nullptr)) &&
+      note("SetCooperativeLevel", display.ddraw->SetCooperativeLevel(some_window(), 0x17)) &&
+      note("QueryInterface", display.ddraw->QueryInterface(
+                                 IID_IDirectDraw2, reinterpret_cast<void **>(&display.ddraw2))) &&
+      note("SetDisplayMode", display.ddraw2->SetDisplayMode(320, 240, 24, 0, 0)) &&
+      note("CreateSurface", display.ddraw2->CreateSurface(&desc, &display.primary, nullptr)) &&
+      note("GetPixelFormat", display.primary->GetPixelFormat(&format)) &&
+      note("GetAttachedSurface", display.primary->GetAttachedSurface(&caps, &display.back)) &&
+      note("Blt",
+           display.back->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &fx)) &&
+      note("BltFast", display.back->BltFast(0, 0, display.primary, nullptr, DDBLTFAST_WAIT)) &&
+      note("Flip", display.primary->Flip(nullptr, DDFLIP_WAIT)) &&
+      note("GetSurfaceDesc", display.primary->GetSurfaceDesc(&described)) &&
+      note("GetDC", display.primary->GetDC(&dc));
+  if (all_made)
     display.primary->ReleaseDC(dc);
-  return out;
+  return results;
 }
 
-TEST(FaultPlan, EachCallReturnsThePlannedResultInsteadOfWorking) {
-  const char *calls[] = {"DirectDrawCreate", "SetCooperativeLevel", "QueryInterface",
-                         "SetDisplayMode",   "CreateSurface",       "GetPixelFormat",
-                         "GetAttachedSurface", "Blt",               "BltFast",
-                         "Flip",             "GetSurfaceDesc",      "GetDC"};
+TEST(DirectDrawFaults, EachCallReturnsThePlannedResultInsteadOfWorking) {
+  const char *calls[] = {"DirectDrawCreate",
+                         "SetCooperativeLevel",
+                         "QueryInterface",
+                         "SetDisplayMode",
+                         "CreateSurface",
+                         "GetPixelFormat",
+                         "GetAttachedSurface",
+                         "Blt",
+                         "BltFast",
+                         "Flip",
+                         "GetSurfaceDesc",
+                         "GetDC"};
   const HRESULT planned = DDERR_OUTOFVIDEOMEMORY;
   for (const char *call : calls) {
     test_host_settings settings;
     settings.faults = {{call, 1, planned}};
     test_display display(settings);
-    const call_results made = make_every_call(display);
-    for (const auto &[name, result] : made.results)
-      EXPECT_EQ(result, name == call ? planned : DD_OK) << name << " with " << call << " planned";
-    EXPECT_EQ(made.of(call), planned) << call;
+    const auto results = make_every_call(display);
+    ASSERT_FALSE(results.empty());
+    // Everything before the planned call works; the planned call is where it stops.
+    EXPECT_EQ(results.back(), std::make_pair(std::string(call), planned));
+    for (std::size_t i = 0; i + 1 < results.size(); ++i)
+      EXPECT_EQ(results[i].second, DD_OK) << results[i].first << " with " << call << " planned";
   }
 }
 
-TEST(FaultPlan, APlannedFailureDoesNoWork) {
+TEST(DirectDrawFaults, APlannedFailureDoesNoWork) {
   test_host_settings settings;
   settings.faults = {{"SetDisplayMode", 1, DDERR_GENERIC},
                      {"Blt", 2, DD_FALSE}, // not an error, yet not DD_OK

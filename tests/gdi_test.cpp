@@ -54,8 +54,8 @@ TEST(Gdi, BitBltKeepsTheTopBitsOfEachChannel) {
                                  {16, pixel_layout::rgb565, pixel_layout::rgb565},
                                  {16, pixel_layout::rgb555, pixel_layout::rgb555}};
   const std::vector<colour> colours = {
-      {0, 255, 0},    // pure green: exactly the key
-      {7, 247, 7},    // the nearest artwork colour: never the key
+      {0, 255, 0}, // pure green: exactly the key
+      {7, 247, 7}, // the nearest artwork colour: never the key
       {255, 255, 255}, {0, 0, 0}, {0x12, 0x34, 0x56}, {0x80, 0x04, 0xF8}, {3, 252, 4},
   };
   for (const format_case &f : formats) {
@@ -203,8 +203,8 @@ TEST(Gdi, ABackgroundLoadFillsTheWholeSurface) {
   const std::vector<std::uint32_t> after = read_pixels(background);
   ASSERT_EQ(after.size(), pixels.size());
   for (std::size_t i = 0; i < pixels.size(); ++i)
-    ASSERT_EQ(after[i], platform::encode_rgb(pixel_layout::rgb555, pixels[i].red,
-                                             pixels[i].green, pixels[i].blue))
+    ASSERT_EQ(after[i], platform::encode_rgb(pixel_layout::rgb555, pixels[i].red, pixels[i].green,
+                                             pixels[i].blue))
         << i;
 }
 
