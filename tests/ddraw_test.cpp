@@ -394,10 +394,12 @@ TEST(Surfaces, ThePrimaryNeedsTheModeAndExactlyOneBackBuffer) {
     ASSERT_EQ(
         display.ddraw->QueryInterface(IID_IDirectDraw2, reinterpret_cast<void **>(&display.ddraw2)),
         DD_OK);
-    if (c.level)
+    if (c.level) {
       ASSERT_EQ(display.ddraw->SetCooperativeLevel(some_window(), 0x17), DD_OK);
-    if (c.mode)
+    }
+    if (c.mode) {
       ASSERT_EQ(display.ddraw2->SetDisplayMode(320, 240, 24, 0, 0), DD_OK);
+    }
     DDSURFACEDESC desc = primary_desc();
     c.change(desc);
     EXPECT_EQ(display.ddraw2->CreateSurface(&desc, &display.primary, nullptr), c.expected)
@@ -739,55 +741,45 @@ TEST(Access, ALockedOrDrawnOnSurfaceRefusesBlits) {
 
 // --- The fault plan ------------------------------------------------------------------------
 
-// Every call whose failure the intro reports, made once each in the intro's order.
-struct call_results {
+// Every call whose failure the intro reports, made once each in the intro's order up to the
+// first failure; the results in order.
+std::vector<std::pair<std::string, HRESULT>> make_every_call(test_display &display) {
   std::vector<std::pair<std::string, HRESULT>> results;
-  HRESULT of(const std::string &call) const {
-    for (const auto &[name, result] : results)
-      if (name == call)
-        return result;
-    return 0x7FFFFFFF;
-  }
-};
-
-call_results make_every_call(test_display &display) {
-  call_results out;
   auto note = [&](const char *call, HRESULT result) {
-    out.results.emplace_back(call, result);
+    results.emplace_back(call, result);
     return result == DD_OK;
   };
-  if (!note("DirectDrawCreate", DirectDrawCreate(nullptr, &display.ddraw, nullptr)))
-    return out;
-  note("SetCooperativeLevel", display.ddraw->SetCooperativeLevel(some_window(), 0x17));
-  if (!note("QueryInterface", display.ddraw->QueryInterface(
-                                  IID_IDirectDraw2, reinterpret_cast<void **>(&display.ddraw2))))
-    return out;
-  note("SetDisplayMode", display.ddraw2->SetDisplayMode(320, 240, 24, 0, 0));
   DDSURFACEDESC desc = primary_desc();
-  if (!note("CreateSurface", display.ddraw2->CreateSurface(&desc, &display.primary, nullptr)))
-    return out;
   DDPIXELFORMAT format;
   std::memset(&format, 0, sizeof format);
   format.dwSize = sizeof format;
-  note("GetPixelFormat", display.primary->GetPixelFormat(&format));
   DDSCAPS caps = {DDSCAPS_BACKBUFFER};
-  if (!note("GetAttachedSurface", display.primary->GetAttachedSurface(&caps, &display.back)))
-    return out;
   DDBLTFX fx = fill_fx(0x445566);
-  note("Blt", display.back->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &fx));
-  note("BltFast", display.back->BltFast(0, 0, display.primary, nullptr, DDBLTFAST_WAIT));
-  note("Flip", display.primary->Flip(nullptr, DDFLIP_WAIT));
   DDSURFACEDESC described;
   std::memset(&described, 0, sizeof described);
   described.dwSize = sizeof described;
-  note("GetSurfaceDesc", display.primary->GetSurfaceDesc(&described));
   HDC dc = nullptr;
-  if (note("GetDC", display.primary->GetDC(&dc)))
+  const bool all_made =
+      note("DirectDrawCreate", DirectDrawCreate(nullptr, &display.ddraw, nullptr)) &&
+      note("SetCooperativeLevel", display.ddraw->SetCooperativeLevel(some_window(), 0x17)) &&
+      note("QueryInterface", display.ddraw->QueryInterface(
+                                 IID_IDirectDraw2, reinterpret_cast<void **>(&display.ddraw2))) &&
+      note("SetDisplayMode", display.ddraw2->SetDisplayMode(320, 240, 24, 0, 0)) &&
+      note("CreateSurface", display.ddraw2->CreateSurface(&desc, &display.primary, nullptr)) &&
+      note("GetPixelFormat", display.primary->GetPixelFormat(&format)) &&
+      note("GetAttachedSurface", display.primary->GetAttachedSurface(&caps, &display.back)) &&
+      note("Blt",
+           display.back->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &fx)) &&
+      note("BltFast", display.back->BltFast(0, 0, display.primary, nullptr, DDBLTFAST_WAIT)) &&
+      note("Flip", display.primary->Flip(nullptr, DDFLIP_WAIT)) &&
+      note("GetSurfaceDesc", display.primary->GetSurfaceDesc(&described)) &&
+      note("GetDC", display.primary->GetDC(&dc));
+  if (all_made)
     display.primary->ReleaseDC(dc);
-  return out;
+  return results;
 }
 
-TEST(FaultPlan, EachCallReturnsThePlannedResultInsteadOfWorking) {
+TEST(DirectDrawFaults, EachCallReturnsThePlannedResultInsteadOfWorking) {
   const char *calls[] = {"DirectDrawCreate",
                          "SetCooperativeLevel",
                          "QueryInterface",
@@ -805,14 +797,16 @@ TEST(FaultPlan, EachCallReturnsThePlannedResultInsteadOfWorking) {
     test_host_settings settings;
     settings.faults = {{call, 1, planned}};
     test_display display(settings);
-    const call_results made = make_every_call(display);
-    for (const auto &[name, result] : made.results)
-      EXPECT_EQ(result, name == call ? planned : DD_OK) << name << " with " << call << " planned";
-    EXPECT_EQ(made.of(call), planned) << call;
+    const auto results = make_every_call(display);
+    ASSERT_FALSE(results.empty());
+    // Everything before the planned call works; the planned call is where it stops.
+    EXPECT_EQ(results.back(), std::make_pair(std::string(call), planned));
+    for (std::size_t i = 0; i + 1 < results.size(); ++i)
+      EXPECT_EQ(results[i].second, DD_OK) << results[i].first << " with " << call << " planned";
   }
 }
 
-TEST(FaultPlan, APlannedFailureDoesNoWork) {
+TEST(DirectDrawFaults, APlannedFailureDoesNoWork) {
   test_host_settings settings;
   settings.faults = {{"SetDisplayMode", 1, DDERR_GENERIC},
                      {"Blt", 2, DD_FALSE}, // not an error, yet not DD_OK
