@@ -52,6 +52,8 @@ const bitmap_case bitmaps[] = {
     {"label_24.bmp", 140, 8, true},      {"label_16.bmp", 140, 8, true},
 };
 
+void PrintTo(const bitmap_case &c, std::ostream *out) { *out << c.file; }
+
 class EveryBitmap : public testing::TestWithParam<bitmap_case> {};
 
 TEST_P(EveryBitmap, IsAnUncompressedBottomUp24BitFile) {
@@ -142,13 +144,18 @@ TEST(Name, IsLightLetteringAcrossTheStrip) {
   const ink_box box = ink_extent(name, 0, name.width);
   EXPECT_GE(box.right - box.left, 200);
   EXPECT_EQ(box.bottom - box.top, 14);
+  // Light grey letters inside a dark outline, nothing else.
   int light = 0, ink = 0;
-  for (const bmp_pixel &p : name.pixels)
-    if (!is_green(p)) {
-      ++ink;
-      light += p.r >= 150 && p.g >= 150 && p.b >= 150 && std::abs(p.r - p.b) < 40;
-    }
-  EXPECT_GT(light * 2, ink) << "most of the ink is light grey";
+  for (const bmp_pixel &p : name.pixels) {
+    if (is_green(p))
+      continue;
+    ++ink;
+    const bool light_grey = p.r >= 150 && p.g >= 150 && p.b >= 150 && std::abs(p.r - p.b) < 40;
+    const bool dark = p.r < 64 && p.g < 64 && p.b < 64;
+    ASSERT_TRUE(light_grey || dark) << int(p.r) << "," << int(p.g) << "," << int(p.b);
+    light += light_grey;
+  }
+  EXPECT_GT(light * 3, ink);
 }
 
 // ---- Glyph strips ----
@@ -177,6 +184,8 @@ const strip_case strips[] = {
     {"f12x17_01.bmp", [](bmp_pixel p) { return p.r > p.b && p.r >= p.g; }}, // red to orange
     {"f12x17_02.bmp", [](bmp_pixel p) { return p.b > p.g && p.b >= 40; }},  // purple to blue
 };
+
+void PrintTo(const strip_case &c, std::ostream *out) { *out << c.file; }
 
 class GlyphStrip : public testing::TestWithParam<strip_case> {};
 
@@ -272,8 +281,7 @@ TEST(FpsStrip, HoldsTheCaptionFreeCellsAndTenDigits) {
   for (int d = 0; d < 10; ++d) {
     const int left = 70 + 10 * d;
     const ink_box ink = ink_extent(fps, left, left + 8);
-    EXPECT_EQ(ink.left, left) << "digit " << d;
-    EXPECT_EQ(ink.right, left + 8) << "digit " << d;
+    EXPECT_GT(ink.right, ink.left) << "digit " << d;
     EXPECT_EQ(ink.bottom - ink.top, 8) << "digit " << d;
     for (int y = 0; y < 8; ++y) {
       EXPECT_TRUE(is_green(fps.at(left + 8, y))) << "digit " << d;

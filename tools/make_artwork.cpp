@@ -90,9 +90,11 @@ void draw_meter_text(image &picture, const char *text, int left, int advance) {
 
 image make_fps_strip() {
   image strip(170, 8, key_green);
-  // The caption in the meter's own rhythm of 10 pixels, which the digit cells at 40, 50 and 60
-  // continue.
-  draw_meter_text(strip, "FPS:", 0, 10);
+  // The caption keeps the meter's rhythm of 10 pixels, which the digit cells at 40, 50 and 60
+  // continue; the colon (drawn 2 pixels in from its cell) sits a column early so that its
+  // outline ends at column 34.
+  draw_meter_text(strip, "FPS", 0, 10);
+  draw_meter_text(strip, ":", 29, 10);
   draw_meter_text(strip, "0123456789", 70, 10);
   return strip;
 }
