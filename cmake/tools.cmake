@@ -1,3 +1,6 @@
+# The resource compiler: turns a resource list (.rc) into the data LoadImageA finds by name.
+add_executable(embed_resources tools/embed_resources.cpp)
+
 # The artwork generator: draws the bitmaps and the icon of resources/. Its output is committed,
 # so a build never needs to run it; `cmake --build build --target artwork` redraws resources/.
 add_executable(make_artwork tools/make_artwork.cpp tools/artwork/canvas.cpp
