@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "support/bmp_file.h"
+#include "user32/resources.h"
 
 namespace {
 
@@ -356,6 +357,8 @@ TEST(ResourceList, NamesEveryPictureAndTheIcon) {
       continue;
     }
     words >> type >> file;
+    if (name.size() > 2 && name.front() == '"' && name.back() == '"')
+      name = name.substr(1, name.size() - 2);
     ASSERT_GE(file.size(), 3u) << line;
     file = file.substr(1, file.size() - 2);
     EXPECT_TRUE(std::filesystem::exists(resource_dir + file)) << file;
@@ -372,6 +375,36 @@ TEST(ResourceList, NamesEveryPictureAndTheIcon) {
                                           "3216BPP BITMAP label_16.bmp",
                                           "IDI_MAIN_ICON ICON main_icon.ico"};
   EXPECT_EQ(entries, expected);
+}
+
+TEST(ResourceList, IsBuiltIntoTheProgramUnderTheNamesTheIntroLoads) {
+  struct embedded {
+    const char *type, *name, *file;
+  };
+  const embedded expected[] = {{"BITMAP", "BACKGROUND", "background.bmp"},
+                               {"BITMAP", "LOGO", "logo.bmp"},
+                               {"BITMAP", "NAME", "name.bmp"},
+                               {"BITMAP", "F12X17_01", "f12x17_01.bmp"},
+                               {"BITMAP", "F12X17_02", "f12x17_02.bmp"},
+                               {"BITMAP", "FPS", "fps.bmp"},
+                               {"BITMAP", "3224BPP", "label_24.bmp"},
+                               {"BITMAP", "3216BPP", "label_16.bmp"},
+                               {"ICON", "IDI_MAIN_ICON", "main_icon.ico"}};
+  ASSERT_EQ(platform::embedded_resource_count, std::size(expected));
+  for (const embedded &e : expected) {
+    SCOPED_TRACE(e.name);
+    const platform::resource *found = nullptr;
+    for (std::size_t i = 0; i < platform::embedded_resource_count; ++i)
+      if (std::string(platform::embedded_resources[i].type) == e.type &&
+          std::string(platform::embedded_resources[i].name) == e.name)
+        found = &platform::embedded_resources[i];
+    ASSERT_NE(found, nullptr);
+    // A bitmap resource is its file without the 14-byte file header; an icon is the whole file.
+    std::vector<std::uint8_t> file = read_file_bytes(resource_dir + e.file);
+    if (std::string(e.type) == "BITMAP")
+      file.erase(file.begin(), file.begin() + 14);
+    EXPECT_TRUE(std::vector<std::uint8_t>(found->data, found->data + found->size) == file);
+  }
 }
 
 // ---- The generator ----
