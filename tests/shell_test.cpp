@@ -3,6 +3,7 @@
 #include "support/fixture_artwork.h"
 #include "support/in_child.h"
 #include "support/whole_run.h"
+#include "user32/input.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -26,7 +27,7 @@ struct pump_case {
   int pumps;
   int quit;
   int fps_shown;
-  UINT still_waiting; // the message at the head of the queue afterwards; WM_NULL: none
+  std::vector<UINT> still_waiting; // the queue afterwards, in order
   bool window_destroyed;
 };
 
@@ -44,8 +45,9 @@ TEST_P(Pump, HandlesOneMessageAtATime) {
       return std::string("no window");
     if (c.quit_message_first)
       PostQuitMessage(0);
+    // As the hosts deliver it: window-system input, read after anything posted.
     for (const posted &p : c.input)
-      PostMessageA(window, p.message, p.wParam, 0);
+      platform::post_input_message(p.message, p.wParam, 0);
     for (int i = 0; i < c.pumps; ++i)
       pump_one_message();
 
@@ -54,10 +56,16 @@ TEST_P(Pump, HandlesOneMessageAtATime) {
       out << "g_quit " << g_quit << "\n";
     if (g_fps_shown != c.fps_shown)
       out << "g_fps_shown " << g_fps_shown << "\n";
+    std::vector<UINT> waiting;
     MSG next = {};
-    UINT waiting = PeekMessageA(&next, nullptr, 0, 0, PM_NOREMOVE) ? next.message : WM_NULL;
-    if (waiting != c.still_waiting)
-      out << "waiting message " << std::hex << waiting << "\n";
+    while (waiting.size() < 20 && PeekMessageA(&next, nullptr, 0, 0, PM_REMOVE))
+      waiting.push_back(next.message);
+    if (waiting != c.still_waiting) {
+      out << "waiting:";
+      for (UINT message : waiting)
+        out << " " << std::hex << message;
+      out << "\n";
+    }
     const std::vector<std::string> &events = host.observations().window_events;
     bool destroyed = !events.empty() && events.back() == "destroy";
     if (destroyed != c.window_destroyed)
@@ -71,15 +79,16 @@ TEST_P(Pump, HandlesOneMessageAtATime) {
 INSTANTIATE_TEST_SUITE_P(
     Inputs, Pump,
     testing::Values(
-        pump_case{"EmptyQueueDoesNotBlock", {}, false, 3, 0, -1, WM_NULL, false},
-        pump_case{"SpaceShowsTheMeter", {{WM_KEYDOWN, VK_SPACE}}, false, 1, 0, 1, WM_NULL, false},
+        pump_case{"EmptyQueueDoesNotBlock", {}, false, 3, 0, -1, {}, false},
+        // A key that makes a character leaves a WM_CHAR, which the next call reads.
+        pump_case{"SpaceShowsTheMeter", {{WM_KEYDOWN, VK_SPACE}}, false, 1, 0, 1, {WM_CHAR}, false},
         pump_case{"SpaceTwiceHidesItAgain",
                   {{WM_KEYDOWN, VK_SPACE}, {WM_KEYDOWN, VK_SPACE}},
                   false,
-                  2,
+                  4,
                   0,
                   -1,
-                  WM_NULL,
+                  {},
                   false},
         pump_case{"OneMessagePerCall",
                   {{WM_KEYDOWN, VK_SPACE}, {WM_KEYDOWN, VK_ESCAPE}},
@@ -87,38 +96,52 @@ INSTANTIATE_TEST_SUITE_P(
                   1,
                   0,
                   1,
-                  WM_KEYDOWN,
+                  {WM_CHAR, WM_KEYDOWN},
                   false},
         // The close request is posted after g_quit is set and stays queued.
-        pump_case{"EscapeEndsTheShow", {{WM_KEYDOWN, VK_ESCAPE}}, false, 1, 1, -1, WM_CLOSE, false},
+        pump_case{"EscapeEndsTheShow",
+                  {{WM_KEYDOWN, VK_ESCAPE}},
+                  false,
+                  1,
+                  1,
+                  -1,
+                  {WM_CHAR, WM_CLOSE},
+                  false},
         pump_case{"LeftClickEndsTheShow",
                   {{WM_LBUTTONDOWN, MK_LBUTTON}},
                   false,
                   1,
                   1,
                   -1,
-                  WM_CLOSE,
+                  {WM_CLOSE},
                   false},
         pump_case{"OtherInputChangesNothing",
                   {{WM_KEYDOWN, 'A'},
                    {WM_KEYDOWN, VK_RETURN},
+                   {WM_KEYDOWN, VK_LEFT},
                    {WM_KEYUP, VK_ESCAPE},
                    {WM_KEYUP, VK_SPACE},
                    {WM_RBUTTONDOWN, MK_RBUTTON},
                    {WM_MBUTTONDOWN, MK_MBUTTON},
                    {WM_LBUTTONUP, 0}},
                   false,
-                  7,
+                  20,
                   0,
                   -1,
-                  WM_NULL,
+                  {},
                   false},
-        pump_case{"QuitMessageIsSwallowed", {}, true, 1, 0, -1, WM_NULL, false},
-        pump_case{"QuitMessageThenSpace", {{WM_KEYDOWN, VK_SPACE}}, true, 2, 0, 1, WM_NULL, false},
+        pump_case{"QuitMessageIsSwallowed", {}, true, 1, 0, -1, {}, false},
+        pump_case{"QuitMessageThenSpace", {{WM_KEYDOWN, VK_SPACE}}, true, 3, 0, 1, {}, false},
         // A close from outside reaches DefWindowProcA, which destroys the window; its
         // WM_DESTROY posts the quit message.
-        pump_case{
-            "CloseFromOutsideDestroysTheWindow", {{WM_CLOSE, 0}}, false, 1, 0, -1, WM_QUIT, true}),
+        pump_case{"CloseFromOutsideDestroysTheWindow",
+                  {{WM_CLOSE, 0}},
+                  false,
+                  1,
+                  0,
+                  -1,
+                  {WM_QUIT},
+                  true}),
     [](const testing::TestParamInfo<pump_case> &info) { return std::string(info.param.name); });
 
 TEST(MainWindow, CoversTheDesktopWithTheCursorHidden) {
