@@ -1,3 +1,6 @@
+# The resource compiler: turns a resource list (.rc) into the data LoadImageA finds by name.
+add_executable(embed_resources tools/embed_resources.cpp)
+
 # The music: the XM writer and the score (a library the tests use too), the composer that writes
 # kavrin.dat, and a renderer to listen to a module. `cmake --build build --target music`
 # composes kavrin.dat anew at the repository's root.
