@@ -398,9 +398,9 @@ const std::uint8_t order_list[] = {0, 1, 2, 3, 4, 5, 2, 3, 6, 7, 4, 5};
 const int restart_order = 1;
 
 // Levels on the volume column (0..64).
-const int kick_level = 64, snare_level = 50, closed_hat_level = 20, open_hat_level = 26;
-const int crash_level = 36, bass_level = 50, chip_level = 18, pad_level = 24;
-const int broken_chord_level = 16, echo_share_percent = 40;
+const int kick_level = 64, snare_level = 58, closed_hat_level = 24, open_hat_level = 30;
+const int crash_level = 36, bass_level = 50, chip_level = 26, pad_level = 24;
+const int broken_chord_level = 20, echo_share_percent = 40;
 
 void put(pattern &p, int row, int channel, const char *note_name, std::uint8_t ins, int level) {
   cell &c = p.at(row, channel);
