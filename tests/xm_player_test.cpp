@@ -273,7 +273,10 @@ TEST_P(XmPlayerLoopTest, GoesOnAtTheRestartPositionAfterTheLastOrder) {
 }
 
 INSTANTIATE_TEST_SUITE_P(RestartPositions, XmPlayerLoopTest,
-                         ::testing::Values(loop_case{1, false}, loop_case{0, true}));
+                         ::testing::Values(loop_case{1, false}, loop_case{0, true}),
+                         [](const ::testing::TestParamInfo<loop_case> &info) {
+                           return "RestartAtOrder" + std::to_string(info.param.restart_position);
+                         });
 
 TEST_F(XmPlayerTest, FreeStopsTheMixingOfTheSong) {
   ASSERT_TRUE(xm_init_output(44100, 0));
