@@ -350,7 +350,7 @@ TEST(ResourceList, NamesEveryPictureAndTheIcon) {
     line = line.substr(0, line.find("//"));
     std::istringstream words(line);
     std::string name, type, file;
-    if (!(words >> name))
+    if (!(words >> name) || name.front() == '#')
       continue;
     if (name == "LANGUAGE") {
       german = line.find("LANG_GERMAN") != std::string::npos;
