@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <thread>
 
 namespace platform {
@@ -12,19 +13,6 @@ namespace {
 
 constexpr const char *window_title = "Brevantic Intro";
 constexpr int audio_buffer_frames = 1024;
-
-Uint32 sdl_format_of(pixel_layout layout) {
-  switch (layout) {
-  case pixel_layout::rgb565:
-    return SDL_PIXELFORMAT_RGB565;
-  case pixel_layout::rgb555:
-    return SDL_PIXELFORMAT_RGB555;
-  case pixel_layout::rgb888:
-    break;
-  }
-  // Our 24-bit pixels are the bytes B, G, R in memory.
-  return SDL_PIXELFORMAT_BGR24;
-}
 
 // A window of a whole multiple of the display that leaves room for the desktop around it.
 int windowed_scale(int desktop_width, int desktop_height, int width, int height) {
@@ -51,6 +39,36 @@ next_vertical_blank(std::chrono::steady_clock::time_point origin,
   std::int64_t at =
       next / refresh_hz * second + (next % refresh_hz * second + refresh_hz - 1) / refresh_hz;
   return origin + nanoseconds(at);
+}
+
+void convert_to_xrgb8888(const pixel_buffer &source, std::uint32_t *target) {
+  for (int y = 0; y < source.height; ++y) {
+    const std::uint8_t *row = source.pixels + std::ptrdiff_t(y) * source.pitch;
+    std::uint32_t *out = target + std::ptrdiff_t(y) * source.width;
+    switch (source.layout) {
+    case pixel_layout::rgb888:
+      for (int x = 0; x < source.width; ++x, row += 3)
+        out[x] =
+            std::uint32_t(row[0]) | (std::uint32_t(row[1]) << 8) | (std::uint32_t(row[2]) << 16);
+      break;
+    case pixel_layout::rgb565:
+      for (int x = 0; x < source.width; ++x, row += 2) {
+        std::uint32_t value = std::uint32_t(row[0]) | (std::uint32_t(row[1]) << 8);
+        std::uint32_t red = value >> 11, green = (value >> 5) & 0x3F, blue = value & 0x1F;
+        out[x] = (((red << 3) | (red >> 2)) << 16) | (((green << 2) | (green >> 4)) << 8) |
+                 ((blue << 3) | (blue >> 2));
+      }
+      break;
+    case pixel_layout::rgb555:
+      for (int x = 0; x < source.width; ++x, row += 2) {
+        std::uint32_t value = std::uint32_t(row[0]) | (std::uint32_t(row[1]) << 8);
+        std::uint32_t red = (value >> 10) & 0x1F, green = (value >> 5) & 0x1F, blue = value & 0x1F;
+        out[x] = (((red << 3) | (red >> 2)) << 16) | (((green << 3) | (green >> 2)) << 8) |
+                 ((blue << 3) | (blue >> 2));
+      }
+      break;
+    }
+  }
 }
 
 int whole_scale_to_fit(int output_width, int output_height, int width, int height) {
@@ -171,24 +189,36 @@ void sdl_host::wait_vertical_blank() {
 }
 
 bool sdl_host::update_texture(const pixel_buffer &front) {
-  if (!renderer_ || !front.pixels)
+  if (!renderer_ || !front.pixels || front.width <= 0 || front.height <= 0)
     return false;
-  if (texture_ && (texture_width_ != front.width || texture_height_ != front.height ||
-                   texture_layout_ != front.layout)) {
+  if (texture_ && (texture_width_ != front.width || texture_height_ != front.height)) {
     SDL_DestroyTexture(texture_);
     texture_ = nullptr;
   }
   if (!texture_) {
-    texture_ = SDL_CreateTexture(renderer_, sdl_format_of(front.layout),
-                                 SDL_TEXTUREACCESS_STREAMING, front.width, front.height);
+    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_XRGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                 front.width, front.height);
     if (!texture_)
       return false;
     SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
     texture_width_ = front.width;
     texture_height_ = front.height;
-    texture_layout_ = front.layout;
   }
-  return SDL_UpdateTexture(texture_, nullptr, front.pixels, front.pitch) == 0;
+  void *pixels = nullptr;
+  int pitch = 0;
+  if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) != 0)
+    return false;
+  if (pitch == front.width * 4) {
+    convert_to_xrgb8888(front, static_cast<std::uint32_t *>(pixels));
+  } else {
+    staging_.resize(std::size_t(front.width) * front.height);
+    convert_to_xrgb8888(front, staging_.data());
+    for (int y = 0; y < front.height; ++y)
+      std::memcpy(static_cast<std::uint8_t *>(pixels) + std::ptrdiff_t(y) * pitch,
+                  staging_.data() + std::ptrdiff_t(y) * front.width, std::size_t(front.width) * 4);
+  }
+  SDL_UnlockTexture(texture_);
+  return true;
 }
 
 void sdl_host::draw() {
