@@ -41,6 +41,10 @@ public:
   virtual void window_destroyed(HWND window) = 0;
   // PeekMessageA is about to look at the queue: the show's pump, once per step.
   virtual void before_peek_message() = 0;
+  // GetMessageA found nothing to take: waits until the window system has input and posts it
+  // (user32/input.h). False when no input can come any more; GetMessageA then fails instead of
+  // waiting for ever.
+  virtual bool wait_for_input() { return false; }
 
   // timeGetTime.
   virtual std::uint32_t milliseconds() = 0;

@@ -1,0 +1,153 @@
+#include "host/test/test_host.h"
+
+#include "user32/input.h"
+
+#include <cstdio>
+#include <utility>
+
+namespace platform {
+namespace {
+
+std::uint64_t fnv1a(const std::uint8_t *bytes, std::size_t count, std::uint64_t hash) {
+  for (std::size_t i = 0; i < count; ++i) {
+    hash ^= bytes[i];
+    hash *= 0x100000001B3ull;
+  }
+  return hash;
+}
+
+} // namespace
+
+test_host::test_host(test_host_settings settings)
+    : settings_(std::move(settings)),
+      clock_microseconds_(std::uint64_t(settings_.clock_start) * 1000) {
+  set_fault_plan(settings_.faults);
+}
+
+int test_host::desktop_width() { return settings_.desktop_width; }
+
+int test_host::desktop_height() { return settings_.desktop_height; }
+
+bool test_host::display_offers(int width, int height, int bpp) {
+  if (width != 320 || height != 240)
+    return false;
+  for (int depth : settings_.offered_depths)
+    if (depth == bpp)
+      return true;
+  return false;
+}
+
+pixel_layout test_host::layout_for_depth(int bpp) {
+  return bpp == 16 ? settings_.layout16 : pixel_layout::rgb888;
+}
+
+void test_host::take_display(int width, int height, int bpp) {
+  display_taken_ = true;
+  observed_.display_events.push_back("take " + std::to_string(width) + "x" +
+                                     std::to_string(height) + "x" + std::to_string(bpp));
+}
+
+void test_host::give_display_back() {
+  display_taken_ = false;
+  observed_.display_events.push_back("give back");
+}
+
+bool test_host::display_lost() {
+  return settings_.display_lost_at_flip > 0 &&
+         observed_.flips + 1 >= settings_.display_lost_at_flip;
+}
+
+void test_host::wait_vertical_blank() {
+  // The next blank on a steady timeline that started with the clock.
+  std::uint64_t start = std::uint64_t(settings_.clock_start) * 1000;
+  std::uint64_t period = settings_.microseconds_per_vblank;
+  std::uint64_t elapsed = clock_microseconds_ - start;
+  clock_microseconds_ = start + (elapsed / period + 1) * period;
+  if (mix_) {
+    std::vector<std::int16_t> buffer(std::size_t(settings_.mix_frames_per_vblank) * 2);
+    mix_(mix_user_, buffer.data(), settings_.mix_frames_per_vblank);
+    observed_.mixed_frames += settings_.mix_frames_per_vblank;
+    if (settings_.record_sound)
+      observed_.sound.insert(observed_.sound.end(), buffer.begin(), buffer.end());
+  }
+}
+
+void test_host::present(const pixel_buffer &front) {
+  observed_frame frame;
+  frame.flip = ++observed_.flips;
+  frame.clock = std::uint32_t(clock_microseconds_ / 1000);
+  frame.layout = front.layout;
+  std::size_t row_bytes = std::size_t(front.width) * bytes_per_pixel(front.layout);
+  bool capture = false;
+  for (int flip : settings_.capture_flips)
+    capture = capture || flip == frame.flip;
+  frame.hash = 0xCBF29CE484222325ull;
+  for (int y = 0; y < front.height; ++y) {
+    const std::uint8_t *row = front.pixels + std::size_t(y) * front.pitch;
+    frame.hash = fnv1a(row, row_bytes, frame.hash);
+    if (capture)
+      frame.pixels.insert(frame.pixels.end(), row, row + row_bytes);
+  }
+  observed_.frames.push_back(std::move(frame));
+  deliver_input(scripted_input::at_flip, observed_.flips);
+}
+
+void test_host::window_created(HWND, int width, int height) {
+  observed_.window_events.push_back("create " + std::to_string(width) + "x" +
+                                    std::to_string(height));
+}
+
+void test_host::window_destroyed(HWND) { observed_.window_events.push_back("destroy"); }
+
+void test_host::before_peek_message() {
+  ++observed_.peeks;
+  deliver_input(scripted_input::at_peek, observed_.peeks);
+}
+
+std::uint32_t test_host::milliseconds() {
+  clock_microseconds_ += settings_.microseconds_per_clock_read;
+  return std::uint32_t(clock_microseconds_ / 1000);
+}
+
+void test_host::show_message_box(const char *caption, const char *text) {
+  observed_.message_boxes.push_back(
+      {caption ? caption : "", text ? text : "", cursor_visible_, display_taken_});
+}
+
+void test_host::cursor_visibility_changed(bool visible) {
+  cursor_visible_ = visible;
+  observed_.cursor_changes.push_back(visible);
+}
+
+void test_host::debug_output(const char *utf8_text) {
+  observed_.debug_output += utf8_text;
+  std::fputs(utf8_text, stderr);
+}
+
+bool test_host::open_audio(int rate, audio_mix_callback mix, void *user) {
+  if (!settings_.sound_device || rate != 44100 || !mix)
+    return false;
+  mix_ = mix;
+  mix_user_ = user;
+  observed_.audio_open = true;
+  return true;
+}
+
+// Mixing happens on the main thread at each vertical blank, so there is nothing to exclude.
+void test_host::lock_audio() {}
+
+void test_host::unlock_audio() {}
+
+void test_host::close_audio() {
+  mix_ = nullptr;
+  mix_user_ = nullptr;
+  observed_.audio_open = false;
+}
+
+void test_host::deliver_input(scripted_input::moment_kind moment, int index) {
+  for (const scripted_input &input : settings_.input)
+    if (input.moment == moment && input.index == index)
+      post_input_message(input.message, input.wParam, input.lParam);
+}
+
+} // namespace platform

@@ -1,0 +1,152 @@
+// The thread's message queue: PostMessageA, PostQuitMessage, PeekMessageA, GetMessageA,
+// TranslateMessage, DispatchMessageA, and the hosts' way in for window-system input.
+#include "user32/input.h"
+#include "user32/window_system.h"
+
+#include "host/host.h"
+
+#include <mmsystem.h>
+#include <windows.h>
+
+#include <cstddef>
+#include <deque>
+
+namespace platform {
+namespace {
+
+// Windows refuses to post beyond this many waiting messages, so a stalled reader cannot make the
+// queue grow without end.
+constexpr std::size_t posted_message_limit = 10000;
+
+// PeekMessageA and GetMessageA take this to mean "only messages posted to no window".
+const HWND thread_messages_only = reinterpret_cast<HWND>(-1);
+
+std::deque<MSG> g_posted;
+// PostQuitMessage only raises a flag: WM_QUIT is made when nothing else is waiting.
+bool g_quit_requested = false;
+int g_quit_exit_code = 0;
+
+bool is_mouse_message(UINT message) { return message >= WM_MOUSEMOVE && message <= WM_MBUTTONUP; }
+
+BOOL post(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (window && !window_procedure(window))
+    return FALSE;
+  if (g_posted.size() >= posted_message_limit)
+    return FALSE;
+  g_posted.push_back({window, message, wParam, lParam, timeGetTime(), cursor_position()});
+  return TRUE;
+}
+
+bool passes_filter(const MSG &message, HWND window, UINT first, UINT last) {
+  if (window == thread_messages_only ? message.hwnd != nullptr : window && message.hwnd != window)
+    return false;
+  return (first == 0 && last == 0) || (message.message >= first && message.message <= last);
+}
+
+// The first message the filter lets through, then WM_QUIT once nothing else waits; removed from
+// the queue when `remove` is set.
+bool take_message(MSG *out, HWND window, UINT first, UINT last, bool remove) {
+  for (auto queued = g_posted.begin(); queued != g_posted.end(); ++queued) {
+    if (!passes_filter(*queued, window, first, last))
+      continue;
+    *out = *queued;
+    if (remove)
+      g_posted.erase(queued);
+    return true;
+  }
+  if (!g_quit_requested)
+    return false;
+  *out = {nullptr, WM_QUIT,       static_cast<WPARAM>(g_quit_exit_code),
+          0,       timeGetTime(), cursor_position()};
+  if (remove)
+    g_quit_requested = false;
+  return true;
+}
+
+// A window filter naming no live window finds nothing, ever.
+bool filter_is_valid(HWND window) {
+  return !window || window == thread_messages_only || window_procedure(window);
+}
+
+} // namespace
+
+void discard_posted_messages(HWND window) {
+  std::erase_if(g_posted, [window](const MSG &message) { return message.hwnd == window; });
+}
+
+void reset_message_queue() {
+  g_posted.clear();
+  g_quit_requested = false;
+  g_quit_exit_code = 0;
+}
+
+void post_input_message(UINT message, WPARAM wParam, LPARAM lParam) {
+  HWND window = most_recent_window();
+  if (!window)
+    return;
+  if (is_mouse_message(message)) {
+    // lParam holds client coordinates, low word x and high word y, each signed.
+    POINT origin = window_origin(window);
+    auto x = static_cast<short>(lParam & 0xFFFF);
+    auto y = static_cast<short>((lParam >> 16) & 0xFFFF);
+    set_cursor_position({origin.x + x, origin.y + y});
+  }
+  post(window, message, wParam, lParam);
+}
+
+} // namespace platform
+
+using namespace platform;
+
+BOOL WINAPI PostMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
+  return post(hWnd, Msg, wParam, lParam);
+}
+
+void WINAPI PostQuitMessage(int nExitCode) {
+  g_quit_requested = true;
+  g_quit_exit_code = nExitCode;
+}
+
+BOOL WINAPI PeekMessageA(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax,
+                         UINT wRemoveMsg) {
+  current_host().before_peek_message();
+  if (!lpMsg || !filter_is_valid(hWnd))
+    return FALSE;
+  return take_message(lpMsg, hWnd, wMsgFilterMin, wMsgFilterMax, (wRemoveMsg & PM_REMOVE) != 0)
+             ? TRUE
+             : FALSE;
+}
+
+BOOL WINAPI GetMessageA(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax) {
+  if (!lpMsg || !filter_is_valid(hWnd))
+    return -1;
+  while (!take_message(lpMsg, hWnd, wMsgFilterMin, wMsgFilterMax, true)) {
+    // Nothing waits: the window system must bring input. A host that can bring none any more
+    // makes this a failure instead of a wait without end.
+    if (!current_host().wait_for_input())
+      return -1;
+  }
+  return lpMsg->message == WM_QUIT ? 0 : 1;
+}
+
+// Key messages are reported as translated; no WM_CHAR is made, as nothing reads characters.
+BOOL WINAPI TranslateMessage(const MSG *lpMsg) {
+  if (!lpMsg)
+    return FALSE;
+  switch (lpMsg->message) {
+  case WM_KEYDOWN:
+  case WM_KEYUP:
+  case WM_SYSKEYDOWN:
+  case WM_SYSKEYUP:
+    return TRUE;
+  default:
+    return FALSE;
+  }
+}
+
+LRESULT WINAPI DispatchMessageA(const MSG *lpMsg) {
+  if (!lpMsg)
+    return 0;
+  WNDPROC procedure = window_procedure(lpMsg->hwnd);
+  return procedure ? procedure(lpMsg->hwnd, lpMsg->message, lpMsg->wParam, lpMsg->lParam) : 0;
+}
