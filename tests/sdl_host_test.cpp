@@ -139,10 +139,16 @@ protected:
     return host;
   }
 
+  // The intro's window, as CreateWindowExA makes it.
+  void create_window(sdl_host &host) {
+    host.window_created(intro_window(), host.desktop_width(), host.desktop_height());
+    testing_support::keep_loaded_libraries();
+  }
+
   // The intro's window and its exclusive 320×240 display, as DirectDraw sets them up.
   std::unique_ptr<sdl_host> start_host_with_display(int bpp = 24, sdl_host_settings settings = {}) {
     auto host = start_host(settings);
-    host->window_created(intro_window(), host->desktop_width(), host->desktop_height());
+    create_window(*host);
     host->take_display(320, 240, bpp);
     return host;
   }
@@ -189,7 +195,7 @@ TEST_F(SdlHostOnXvfb, TheWindowCoversTheDesktopAndShowsTheDisplayCentredAtAWhole
   auto host = start_host();
   EXPECT_EQ(host->desktop_width(), 1024);
   EXPECT_EQ(host->desktop_height(), 768);
-  host->window_created(intro_window(), 1024, 768);
+  create_window(*host);
   ASSERT_NE(host->window(), nullptr);
   int width = 0, height = 0, x = -1, y = -1;
   SDL_GetWindowSize(host->window(), &width, &height);
@@ -337,7 +343,7 @@ TEST_F(SdlHostOnXvfb, TheDisplayIsLostOnlyWhenAFocusItHadGoesWhileFullScreen) {
     sdl_host_settings settings;
     settings.windowed = c.windowed;
     auto host = start_host(settings);
-    host->window_created(intro_window(), 1024, 768);
+    create_window(*host);
     auto deliver = [&](focus f) {
       SDL_Event event{};
       event.type = SDL_WINDOWEVENT;

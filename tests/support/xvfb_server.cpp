@@ -124,3 +124,20 @@ bool run_xdotool(const xvfb_server &server, const std::vector<std::string> &argu
 }
 
 } // namespace testing_support
+
+#include <dlfcn.h>
+#include <link.h>
+
+namespace testing_support {
+
+void keep_loaded_libraries() {
+  dl_iterate_phdr(
+      [](dl_phdr_info *info, std::size_t, void *) {
+        if (info->dlpi_name && info->dlpi_name[0])
+          dlopen(info->dlpi_name, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+        return 0;
+      },
+      nullptr);
+}
+
+} // namespace testing_support

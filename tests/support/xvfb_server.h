@@ -38,3 +38,11 @@ private:
 bool run_xdotool(const xvfb_server &server, const std::vector<std::string> &arguments);
 
 } // namespace testing_support
+
+namespace testing_support {
+
+// Keeps every shared library loaded so far in memory until the process ends, so that what the
+// leak checker reports from libraries that SDL loads and unloads names its library.
+void keep_loaded_libraries();
+
+} // namespace testing_support

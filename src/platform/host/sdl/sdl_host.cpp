@@ -247,83 +247,100 @@ void sdl_host::post(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void sdl_host::collect_events() {
-  bool close_posted = false; // the window manager's close comes as a window event and a quit
-  bool redraw = false;
+  event_batch batch;
   SDL_Event event;
-  while (SDL_PollEvent(&event)) {
-    switch (event.type) {
-    case SDL_QUIT:
-      if (!close_posted)
-        post(WM_CLOSE, 0, 0);
-      close_posted = true;
-      break;
-    case SDL_WINDOWEVENT:
-      switch (event.window.event) {
-      case SDL_WINDOWEVENT_CLOSE:
-        if (!close_posted)
-          post(WM_CLOSE, 0, 0);
-        close_posted = true;
-        break;
-      case SDL_WINDOWEVENT_FOCUS_GAINED:
-        focused_ = true;
-        break;
-      case SDL_WINDOWEVENT_FOCUS_LOST:
-        // Only a focus the window really had can be lost; without a window manager none comes.
-        if (focused_ && display_taken_ && full_screen_)
-          lost_ = true;
-        focused_ = false;
-        break;
-      case SDL_WINDOWEVENT_EXPOSED:
-      case SDL_WINDOWEVENT_SIZE_CHANGED:
-        redraw = true;
-        break;
-      }
-      break;
-    case SDL_KEYDOWN:
-    case SDL_KEYUP: {
-      const SDL_KeyboardEvent &key = event.key;
-      bool is_return = key.keysym.scancode == SDL_SCANCODE_RETURN;
-      if (is_return && key.type == SDL_KEYDOWN && (key.keysym.mod & KMOD_ALT)) {
-        // Alt+Enter belongs to the host: switch window and full screen.
-        if (!key.repeat)
-          set_full_screen(!full_screen_);
-        swallow_return_up_ = true;
-        break;
-      }
-      if (is_return && key.type == SDL_KEYUP && swallow_return_up_) {
-        swallow_return_up_ = false;
-        break;
-      }
-      input_message message = key_message(key);
-      post(message.message, message.wParam, message.lParam);
-      break;
-    }
-    case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP: {
-      WPARAM flag = 0;
-      switch (event.button.button) {
-      case SDL_BUTTON_LEFT:
-        flag = MK_LBUTTON;
-        break;
-      case SDL_BUTTON_RIGHT:
-        flag = MK_RBUTTON;
-        break;
-      case SDL_BUTTON_MIDDLE:
-        flag = MK_MBUTTON;
-        break;
-      }
-      if (event.type == SDL_MOUSEBUTTONDOWN)
-        buttons_held_ |= flag;
-      else
-        buttons_held_ &= ~flag;
-      input_message message = button_message(event.button, buttons_held_);
-      post(message.message, message.wParam, message.lParam);
-      break;
-    }
-    }
-  }
-  if (redraw)
+  while (SDL_PollEvent(&event))
+    handle_event(event, batch);
+  if (batch.redraw)
     draw();
+}
+
+bool sdl_host::wait_for_input() {
+  if (!window_)
+    return false;
+  event_batch batch;
+  SDL_Event event;
+  if (!SDL_WaitEvent(&event))
+    return false;
+  do
+    handle_event(event, batch);
+  while (SDL_PollEvent(&event));
+  if (batch.redraw)
+    draw();
+  return true;
+}
+
+void sdl_host::handle_event(const SDL_Event &event, event_batch &batch) {
+  switch (event.type) {
+  case SDL_QUIT:
+    if (!batch.close_posted)
+      post(WM_CLOSE, 0, 0);
+    batch.close_posted = true;
+    break;
+  case SDL_WINDOWEVENT:
+    switch (event.window.event) {
+    case SDL_WINDOWEVENT_CLOSE:
+      if (!batch.close_posted)
+        post(WM_CLOSE, 0, 0);
+      batch.close_posted = true;
+      break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+      focused_ = true;
+      break;
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+      // Only a focus the window really had can be lost; without a window manager none comes.
+      if (focused_ && display_taken_ && full_screen_)
+        lost_ = true;
+      focused_ = false;
+      break;
+    case SDL_WINDOWEVENT_EXPOSED:
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+      batch.redraw = true;
+      break;
+    }
+    break;
+  case SDL_KEYDOWN:
+  case SDL_KEYUP: {
+    const SDL_KeyboardEvent &key = event.key;
+    bool is_return = key.keysym.scancode == SDL_SCANCODE_RETURN;
+    if (is_return && key.type == SDL_KEYDOWN && (key.keysym.mod & KMOD_ALT)) {
+      // Alt+Enter belongs to the host: switch window and full screen.
+      if (!key.repeat)
+        set_full_screen(!full_screen_);
+      swallow_return_up_ = true;
+      break;
+    }
+    if (is_return && key.type == SDL_KEYUP && swallow_return_up_) {
+      swallow_return_up_ = false;
+      break;
+    }
+    input_message message = key_message(key);
+    post(message.message, message.wParam, message.lParam);
+    break;
+  }
+  case SDL_MOUSEBUTTONDOWN:
+  case SDL_MOUSEBUTTONUP: {
+    WPARAM flag = 0;
+    switch (event.button.button) {
+    case SDL_BUTTON_LEFT:
+      flag = MK_LBUTTON;
+      break;
+    case SDL_BUTTON_RIGHT:
+      flag = MK_RBUTTON;
+      break;
+    case SDL_BUTTON_MIDDLE:
+      flag = MK_MBUTTON;
+      break;
+    }
+    if (event.type == SDL_MOUSEBUTTONDOWN)
+      buttons_held_ |= flag;
+    else
+      buttons_held_ &= ~flag;
+    input_message message = button_message(event.button, buttons_held_);
+    post(message.message, message.wParam, message.lParam);
+    break;
+  }
+  }
 }
 
 void sdl_host::window_created(HWND window, int width, int height) {

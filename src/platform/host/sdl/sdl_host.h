@@ -62,6 +62,7 @@ public:
   void window_created(HWND window, int width, int height) override;
   void window_destroyed(HWND window) override;
   void before_peek_message() override;
+  bool wait_for_input() override;
   std::uint32_t milliseconds() override;
   void show_message_box(const char *caption, const char *text) override;
   void cursor_visibility_changed(bool visible) override;
@@ -76,7 +77,13 @@ private:
   void apply_window_icon();
   bool update_texture(const pixel_buffer &front);
   void draw();
+  // One round of window events; the window manager's close comes as a window event and a quit.
+  struct event_batch {
+    bool close_posted = false;
+    bool redraw = false;
+  };
   void collect_events();
+  void handle_event(const SDL_Event &event, event_batch &batch);
   void post(UINT message, WPARAM wParam, LPARAM lParam);
   void close_window();
 
