@@ -1,0 +1,192 @@
+#include "ddraw/blit.h"
+
+#include <cstring>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace platform {
+namespace {
+
+std::uint8_t *pixel_address(const pixel_buffer &buffer, int x, int y, int bytes) {
+  return buffer.pixels + std::ptrdiff_t(y) * buffer.pitch + std::ptrdiff_t(x) * bytes;
+}
+
+// One row of a keyed copy: n pixels from s to d, leaving out those equal to the key.
+typedef void (*keyed_row_function)(std::uint8_t *d, const std::uint8_t *s, int n,
+                                   std::uint32_t key);
+
+void keyed_row_16(std::uint8_t *d, const std::uint8_t *s, int n, std::uint32_t key) {
+  int i = 0;
+#if defined(__SSE2__)
+  const __m128i key_vector = _mm_set1_epi16(short(key));
+  for (; i + 8 <= n; i += 8) {
+    const __m128i source = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + 2 * i));
+    const __m128i keep = _mm_cmpeq_epi16(source, key_vector);
+    const int keep_bits = _mm_movemask_epi8(keep);
+    __m128i *out = reinterpret_cast<__m128i *>(d + 2 * i);
+    if (keep_bits == 0) {
+      _mm_storeu_si128(out, source);
+    } else if (keep_bits != 0xFFFF) {
+      const __m128i old = _mm_loadu_si128(out);
+      _mm_storeu_si128(out, _mm_or_si128(_mm_and_si128(keep, old), _mm_andnot_si128(keep, source)));
+    }
+  }
+#endif
+  for (; i < n; ++i) {
+    std::uint16_t pixel;
+    std::memcpy(&pixel, s + 2 * i, 2);
+    if (pixel != key)
+      std::memcpy(d + 2 * i, &pixel, 2);
+  }
+}
+
+#if defined(__SSE2__)
+// A 16-byte mask from 16 bits: byte j is 0xFF where bit j is set.
+__m128i bytes_from_bits(unsigned bits) {
+  const __m128i select = _mm_set1_epi64x(std::int64_t(0x8040201008040201ULL));
+  const __m128i spread = _mm_set_epi64x(std::int64_t(((bits >> 8) & 0xFF) * 0x0101010101010101ULL),
+                                        std::int64_t((bits & 0xFF) * 0x0101010101010101ULL));
+  return _mm_cmpeq_epi8(_mm_and_si128(spread, select), select);
+}
+#endif
+
+// 24 bits: 16 pixels are three 16-byte vectors. A byte-wise comparison with the key repeated
+// every three bytes finds the key pixels (all three bytes equal); runs of opaque or key pixels,
+// common in artwork, take the fast paths.
+void keyed_row_24(std::uint8_t *d, const std::uint8_t *s, int n, std::uint32_t key) {
+  const std::uint8_t blue = key & 0xFF, green = (key >> 8) & 0xFF, red = (key >> 16) & 0xFF;
+  int i = 0;
+#if defined(__SSE2__)
+  if (n >= 16) {
+    alignas(16) std::uint8_t pattern[48];
+    for (int j = 0; j < 48; j += 3) {
+      pattern[j] = blue;
+      pattern[j + 1] = green;
+      pattern[j + 2] = red;
+    }
+    const __m128i key0 = _mm_load_si128(reinterpret_cast<const __m128i *>(pattern));
+    const __m128i key1 = _mm_load_si128(reinterpret_cast<const __m128i *>(pattern + 16));
+    const __m128i key2 = _mm_load_si128(reinterpret_cast<const __m128i *>(pattern + 32));
+    const std::uint64_t first_bytes = 0x249249249249ULL; // bit 3p for each of the 16 pixels
+    for (; i + 16 <= n; i += 16) {
+      const std::uint8_t *in = s + 3 * i;
+      __m128i *out = reinterpret_cast<__m128i *>(d + 3 * i);
+      const __m128i source0 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in));
+      const __m128i source1 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + 16));
+      const __m128i source2 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + 32));
+      const std::uint64_t equal =
+          std::uint64_t(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(source0, key0)))) |
+          std::uint64_t(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(source1, key1)))) << 16 |
+          std::uint64_t(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(source2, key2)))) << 32;
+      const std::uint64_t key_pixels = equal & (equal >> 1) & (equal >> 2) & first_bytes;
+      if (key_pixels == first_bytes)
+        continue;
+      if (key_pixels == 0) {
+        _mm_storeu_si128(out, source0);
+        _mm_storeu_si128(out + 1, source1);
+        _mm_storeu_si128(out + 2, source2);
+        continue;
+      }
+      const std::uint64_t keep = key_pixels | key_pixels << 1 | key_pixels << 2;
+      const __m128i sources[3] = {source0, source1, source2};
+      for (int part = 0; part < 3; ++part) {
+        const __m128i keep_bytes = bytes_from_bits(unsigned(keep >> (16 * part)) & 0xFFFF);
+        const __m128i old = _mm_loadu_si128(out + part);
+        _mm_storeu_si128(out + part, _mm_or_si128(_mm_and_si128(keep_bytes, old),
+                                                  _mm_andnot_si128(keep_bytes, sources[part])));
+      }
+    }
+  }
+#endif
+  for (; i < n; ++i) {
+    const std::uint8_t *in = s + 3 * i;
+    if (in[0] != blue || in[1] != green || in[2] != red) {
+      std::uint8_t *out = d + 3 * i;
+      out[0] = in[0];
+      out[1] = in[1];
+      out[2] = in[2];
+    }
+  }
+}
+
+bool blocks_overlap(const blit_area &area) {
+  return area.src_x < area.dst_x + area.width && area.dst_x < area.src_x + area.width &&
+         area.src_y < area.dst_y + area.height && area.dst_y < area.src_y + area.height;
+}
+
+} // namespace
+
+void copy_pixels(const pixel_buffer &dst, const pixel_buffer &src, const blit_area &area) {
+  if (area.width <= 0 || area.height <= 0)
+    return;
+  const int bytes = bytes_per_pixel(dst.layout);
+  const std::size_t row_bytes = std::size_t(area.width) * bytes;
+  const std::uint8_t *from = pixel_address(src, area.src_x, area.src_y, bytes);
+  std::uint8_t *to = pixel_address(dst, area.dst_x, area.dst_y, bytes);
+  if (dst.pixels == src.pixels) {
+    // One store: walk the rows away from the overlap, and move each row as a whole.
+    if (area.dst_y > area.src_y) {
+      for (int row = area.height - 1; row >= 0; --row)
+        std::memmove(to + std::ptrdiff_t(row) * dst.pitch, from + std::ptrdiff_t(row) * src.pitch,
+                     row_bytes);
+    } else {
+      for (int row = 0; row < area.height; ++row)
+        std::memmove(to + std::ptrdiff_t(row) * dst.pitch, from + std::ptrdiff_t(row) * src.pitch,
+                     row_bytes);
+    }
+    return;
+  }
+  if (row_bytes == std::size_t(dst.pitch) && row_bytes == std::size_t(src.pitch)) {
+    std::memcpy(to, from, row_bytes * area.height);
+    return;
+  }
+  for (int row = 0; row < area.height; ++row)
+    std::memcpy(to + std::ptrdiff_t(row) * dst.pitch, from + std::ptrdiff_t(row) * src.pitch,
+                row_bytes);
+}
+
+void copy_pixels_keyed(const pixel_buffer &dst, const pixel_buffer &src, const blit_area &area,
+                       std::uint32_t key) {
+  if (area.width <= 0 || area.height <= 0)
+    return;
+  const int bytes = bytes_per_pixel(dst.layout);
+  if (key >> (8 * bytes) != 0) {
+    // Wider than a pixel: no pixel equals it.
+    copy_pixels(dst, src, area);
+    return;
+  }
+  if (dst.pixels == src.pixels && blocks_overlap(area)) {
+    // A keyed move within one store reads the block as it was before: copy it aside first.
+    std::vector<std::uint8_t> saved(std::size_t(area.width) * bytes * area.height);
+    const pixel_buffer aside{saved.data(), area.width * bytes, area.width, area.height, src.layout};
+    copy_pixels(aside, src, {area.src_x, area.src_y, 0, 0, area.width, area.height});
+    copy_pixels_keyed(dst, aside, {0, 0, area.dst_x, area.dst_y, area.width, area.height}, key);
+    return;
+  }
+  const keyed_row_function keyed_row = bytes == 2 ? keyed_row_16 : keyed_row_24;
+  const std::uint8_t *from = pixel_address(src, area.src_x, area.src_y, bytes);
+  std::uint8_t *to = pixel_address(dst, area.dst_x, area.dst_y, bytes);
+  for (int row = 0; row < area.height; ++row)
+    keyed_row(to + std::ptrdiff_t(row) * dst.pitch, from + std::ptrdiff_t(row) * src.pitch,
+              area.width, key);
+}
+
+void fill_pixels(const pixel_buffer &dst, int x, int y, int width, int height,
+                 std::uint32_t value) {
+  if (width <= 0 || height <= 0)
+    return;
+  const int bytes = bytes_per_pixel(dst.layout);
+  std::uint8_t *first = pixel_address(dst, x, y, bytes);
+  // The first row pixel by pixel, then every other row as a copy of it.
+  for (int i = 0; i < width; ++i)
+    for (int b = 0; b < bytes; ++b)
+      first[i * bytes + b] = std::uint8_t(value >> (8 * b));
+  const std::size_t row_bytes = std::size_t(width) * bytes;
+  for (int row = 1; row < height; ++row)
+    std::memcpy(first + std::ptrdiff_t(row) * dst.pitch, first, row_bytes);
+}
+
+} // namespace platform

@@ -1,0 +1,34 @@
+// What a DirectDraw object and the surfaces it made share: the cooperative level, the display
+// mode and whether the display is still there. Surfaces hold it, so they outlive the object.
+#pragma once
+
+#include "core/pixel_buffer.h"
+
+#include <ddraw.h>
+
+#include <memory>
+
+namespace platform {
+
+struct display_state {
+  HWND window = nullptr;
+  bool cooperative = false; // a cooperative level was set
+  bool exclusive = false;
+  bool mode_set = false;
+  int width = 0;
+  int height = 0;
+  pixel_layout layout = pixel_layout::rgb888;
+  bool display_taken = false;  // the host's display is in exclusive use by this object
+  bool given_back = false;     // the display was taken, then given back
+  bool lost_for_good = false;  // the host lost the display once; lost surfaces stay lost
+  bool primary_exists = false; // a display has one primary surface
+
+  // Video-memory surfaces are lost once the exclusive display went away, for good.
+  bool video_memory_lost();
+};
+
+// CreateSurface on behalf of the DirectDraw object that owns `display`.
+HRESULT create_surface(const std::shared_ptr<display_state> &display, LPDDSURFACEDESC desc,
+                       LPDIRECTDRAWSURFACE *out);
+
+} // namespace platform

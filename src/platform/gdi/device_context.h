@@ -1,0 +1,16 @@
+// Device contexts on DirectDraw surfaces: IDirectDrawSurface::GetDC hands one out and ReleaseDC
+// ends it. GDI draws into the surface's pixels through it.
+#pragma once
+
+#include "core/pixel_buffer.h"
+
+#include <windows.h>
+
+namespace platform {
+
+// A device context drawing into `pixels`, which must stay in place until it is deleted.
+HDC create_surface_dc(const pixel_buffer &pixels);
+// Ends a device context made by create_surface_dc; false when `dc` is not one.
+bool delete_surface_dc(HDC dc);
+
+} // namespace platform

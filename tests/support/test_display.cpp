@@ -1,0 +1,150 @@
+#include "support/test_display.h"
+
+#include "core/fault_plan.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <utility>
+
+namespace {
+
+HWND test_window() { return reinterpret_cast<HWND>(std::uintptr_t(0x4711)); }
+
+DDSURFACEDESC locked(IDirectDrawSurface *surface, HRESULT &result) {
+  DDSURFACEDESC desc;
+  std::memset(&desc, 0, sizeof desc);
+  desc.dwSize = sizeof desc;
+  result = surface->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr);
+  return desc;
+}
+
+} // namespace
+
+test_display::test_display(platform::test_host_settings settings) : host(std::move(settings)) {
+  platform::set_current_host(&host);
+}
+
+test_display::~test_display() {
+  for (IDirectDrawSurface *surface : surfaces)
+    surface->Release();
+  if (primary)
+    primary->Release();
+  release_directdraw();
+  platform::set_fault_plan({});
+  platform::set_current_host(nullptr);
+}
+
+void test_display::release_directdraw() {
+  if (ddraw)
+    ddraw->Release();
+  if (ddraw2)
+    ddraw2->Release();
+  ddraw = nullptr;
+  ddraw2 = nullptr;
+}
+
+HRESULT test_display::open(DWORD bpp) {
+  if (HRESULT result = DirectDrawCreate(nullptr, &ddraw, nullptr))
+    return result;
+  if (HRESULT result = ddraw->SetCooperativeLevel(test_window(), 0x17))
+    return result;
+  if (HRESULT result = ddraw->QueryInterface(IID_IDirectDraw2, reinterpret_cast<void **>(&ddraw2)))
+    return result;
+  if (HRESULT result = ddraw2->SetDisplayMode(320, 240, bpp, 0, 0))
+    return result;
+  DDSURFACEDESC desc;
+  std::memset(&desc, 0, sizeof desc);
+  desc.dwSize = sizeof desc;
+  desc.dwFlags = DDSD_CAPS | DDSD_BACKBUFFERCOUNT;
+  desc.dwBackBufferCount = 1;
+  desc.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX;
+  if (HRESULT result = ddraw2->CreateSurface(&desc, &primary, nullptr))
+    return result;
+  DDPIXELFORMAT format;
+  std::memset(&format, 0, sizeof format);
+  format.dwSize = sizeof format;
+  if (HRESULT result = primary->GetPixelFormat(&format))
+    return result;
+  color_key = format.dwGBitMask;
+  DDSCAPS caps = {DDSCAPS_BACKBUFFER};
+  return primary->GetAttachedSurface(&caps, &back);
+}
+
+IDirectDrawSurface *test_display::offscreen(DWORD width, DWORD height, bool keyed, DWORD caps) {
+  DDSURFACEDESC desc;
+  std::memset(&desc, 0, sizeof desc);
+  desc.dwSize = sizeof desc;
+  desc.dwFlags = DDSD_CAPS | DDSD_HEIGHT | DDSD_WIDTH | (keyed ? DDSD_CKSRCBLT : 0);
+  desc.dwWidth = width;
+  desc.dwHeight = height;
+  desc.ddsCaps.dwCaps = caps;
+  desc.ddckCKSrcBlt.dwColorSpaceLowValue = color_key;
+  desc.ddckCKSrcBlt.dwColorSpaceHighValue = color_key;
+  IDirectDrawSurface *surface = nullptr;
+  HRESULT result = ddraw2->CreateSurface(&desc, &surface, nullptr);
+  EXPECT_EQ(result, DD_OK) << "CreateSurface " << width << "x" << height;
+  if (surface)
+    surfaces.push_back(surface);
+  return surface;
+}
+
+std::vector<std::uint32_t> read_pixels(IDirectDrawSurface *surface) {
+  HRESULT result;
+  DDSURFACEDESC desc = locked(surface, result);
+  std::vector<std::uint32_t> pixels;
+  if (result != DD_OK)
+    return pixels;
+  const int bytes = int(desc.ddpfPixelFormat.dwRGBBitCount / 8);
+  const auto *base = static_cast<const std::uint8_t *>(desc.lpSurface);
+  for (DWORD y = 0; y < desc.dwHeight; ++y)
+    for (DWORD x = 0; x < desc.dwWidth; ++x) {
+      std::uint32_t value = 0;
+      for (int b = 0; b < bytes; ++b)
+        value |= std::uint32_t(base[y * desc.lPitch + x * bytes + b]) << (8 * b);
+      pixels.push_back(value);
+    }
+  surface->Unlock(nullptr);
+  return pixels;
+}
+
+std::uint32_t read_pixel(IDirectDrawSurface *surface, int x, int y) {
+  HRESULT result;
+  DDSURFACEDESC desc = locked(surface, result);
+  if (result != DD_OK)
+    return 0xDEADBEEF;
+  const int bytes = int(desc.ddpfPixelFormat.dwRGBBitCount / 8);
+  const auto *at = static_cast<const std::uint8_t *>(desc.lpSurface) + y * desc.lPitch + x * bytes;
+  std::uint32_t value = 0;
+  for (int b = 0; b < bytes; ++b)
+    value |= std::uint32_t(at[b]) << (8 * b);
+  surface->Unlock(nullptr);
+  return value;
+}
+
+void write_pixels(IDirectDrawSurface *surface, const std::vector<std::uint32_t> &pixels) {
+  HRESULT result;
+  DDSURFACEDESC desc = locked(surface, result);
+  ASSERT_EQ(result, DD_OK);
+  ASSERT_EQ(pixels.size(), std::size_t(desc.dwWidth) * desc.dwHeight);
+  const int bytes = int(desc.ddpfPixelFormat.dwRGBBitCount / 8);
+  auto *base = static_cast<std::uint8_t *>(desc.lpSurface);
+  for (DWORD y = 0; y < desc.dwHeight; ++y)
+    for (DWORD x = 0; x < desc.dwWidth; ++x)
+      for (int b = 0; b < bytes; ++b)
+        base[y * desc.lPitch + x * bytes + b] =
+            std::uint8_t(pixels[y * desc.dwWidth + x] >> (8 * b));
+  surface->Unlock(nullptr);
+}
+
+static DDSURFACEDESC described(IDirectDrawSurface *surface) {
+  DDSURFACEDESC desc;
+  std::memset(&desc, 0, sizeof desc);
+  desc.dwSize = sizeof desc;
+  EXPECT_EQ(surface->GetSurfaceDesc(&desc), DD_OK);
+  return desc;
+}
+
+int surface_width(IDirectDrawSurface *surface) { return int(described(surface).dwWidth); }
+
+int surface_height(IDirectDrawSurface *surface) { return int(described(surface).dwHeight); }
