@@ -43,6 +43,7 @@ TEST(embed_resources, TheFixtureListIsBuiltIn) {
   const expected_entry expected[] = {
       {"BITMAP", "CHECKER", "checker.bmp", 14},
       {"BITMAP", "wide_strip", "wide_strip.bmp", 14},
+      {"BITMAP", "3224BPP", "wide_strip.bmp", 14},
       {"ICON", "FIXTURE_ICON", "fixture.ico", 0},
   };
   ASSERT_EQ(platform::fixture_resource_count, std::size(expected));
@@ -114,6 +115,7 @@ TEST_F(embed_resources_run, RefusesListsItCannotCompile) {
       {"a drive", "A BITMAP \"C:checker.bmp\"\n", "the file must lie"},
       {"an unknown type", "A CURSOR \"checker.bmp\"\n", "type CURSOR is not supported"},
       {"a numeric name", "101 ICON \"fixture.ico\"\n", "not a number"},
+      {"an empty name", "\"\" ICON \"fixture.ico\"\n", "not supported"},
       {"a missing file name", "A BITMAP\n", "expected: name type \"file\""},
       {"extra words", "A BITMAP \"checker.bmp\" \"fixture.ico\"\n", "unexpected checker.bmp"},
       {"a name listed twice", "A BITMAP \"checker.bmp\"\na BITMAP \"checker.bmp\"\n",

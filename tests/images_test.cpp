@@ -1,12 +1,21 @@
 // Bitmap resources as LoadImageA reads them: packed DIBs decoded and refused, and scaling by
 // pixel replication.
+#include "host/test/test_host.h"
 #include "support/packed_dib.h"
 #include "user32/images.h"
+#include "user32/resources.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <cstring>
+#include <optional>
+#include <string>
+
+namespace platform {
+extern const resource fixture_resources[];
+extern const std::size_t fixture_resource_count;
+} // namespace platform
 
 namespace {
 
@@ -151,6 +160,105 @@ TEST(images, RefusesSizesNoBitmapCanHave) {
     EXPECT_FALSE(platform::scale_dib(source, size[0], size[1], scaled))
         << size[0] << "x" << size[1];
   }
+}
+
+// LoadImageA over the fixture resource list, which the build compiles as it compiles the
+// artwork: CHECKER is 3×2 and wide_strip 5×1, both coloured by pixel_code.
+class load_image_test : public ::testing::Test {
+protected:
+  void SetUp() override { use_host({}); }
+
+  void TearDown() override {
+    platform::set_resources(nullptr, 0);
+    platform::set_current_host(nullptr);
+  }
+
+  void use_host(platform::test_host_settings settings) {
+    host_.emplace(std::move(settings));
+    platform::set_current_host(&*host_);
+    platform::set_resources(platform::fixture_resources, platform::fixture_resource_count);
+  }
+
+  static HANDLE load(LPCSTR name, int cx, int cy, UINT type = IMAGE_BITMAP,
+                     UINT flags = LR_CREATEDIBSECTION) {
+    return LoadImageA(GetModuleHandleA(nullptr), name, type, cx, cy, flags);
+  }
+
+  std::optional<platform::test_host> host_;
+};
+
+TEST_F(load_image_test, LoadsAResourceByNameAtTheAskedSize) {
+  struct load_case {
+    const char *name;
+    int source_width, source_height;
+    int cx, cy;
+    int width, height;
+  };
+  const load_case cases[] = {
+      {"CHECKER", 3, 2, 0, 0, 3, 2},      // 0 means the bitmap's own size
+      {"checker", 3, 2, 3, 2, 3, 2},      // names ignore case
+      {"CHECKER", 3, 2, 6, 4, 6, 4},      // doubled: 2×2 blocks
+      {"CHECKER", 3, 2, 7, 0, 7, 2},      // widened only
+      {"Wide_Strip", 5, 1, 10, 3, 10, 3}, // rows of 15 bytes, padded in the resource
+  };
+  for (const load_case &c : cases) {
+    SCOPED_TRACE(testing::Message() << c.name << " at " << c.cx << "x" << c.cy);
+    HANDLE bitmap = load(c.name, c.cx, c.cy);
+    ASSERT_NE(bitmap, nullptr);
+    const platform::dib_section *dib = platform::dib_section_of(bitmap);
+    ASSERT_NE(dib, nullptr);
+    ASSERT_EQ(dib->width, c.width);
+    ASSERT_EQ(dib->height, c.height);
+    for (int y = 0; y < c.height; ++y)
+      for (int x = 0; x < c.width; ++x)
+        ASSERT_EQ(pixel_at(*dib, x, y),
+                  pixel_code(x * c.source_width / c.width, y * c.source_height / c.height))
+            << x << "," << y;
+    EXPECT_TRUE(DeleteObject(bitmap));
+  }
+}
+
+TEST_F(load_image_test, AnswersNullForWhatItCannotLoad) {
+  struct refusal {
+    const char *name;
+    HANDLE bitmap;
+  };
+  const refusal cases[] = {
+      {"no such resource", load("FPS", 170, 8)},
+      {"an icon is no bitmap", load("FIXTURE_ICON", 0, 0)},
+      {"not as an icon", load("CHECKER", 0, 0, IMAGE_ICON)},
+      {"not from a file", load("CHECKER", 0, 0, IMAGE_BITMAP, 0x10)},
+      {"a negative width", load("CHECKER", -6, 4)},
+      {"a numeric name", load(MAKEINTRESOURCEA(1), 0, 0)},
+      {"a null name", load(nullptr, 0, 0)},
+      {"another module", LoadImageA(reinterpret_cast<HINSTANCE>(0x5000), "CHECKER", IMAGE_BITMAP, 0,
+                                    0, LR_CREATEDIBSECTION)},
+      {"no module", LoadImageA(nullptr, "CHECKER", IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION)},
+  };
+  for (const refusal &c : cases)
+    EXPECT_EQ(c.bitmap, nullptr) << c.name;
+}
+
+TEST_F(load_image_test, AMalformedResourceLoadsAsNull) {
+  std::vector<std::uint8_t> truncated = make_packed_dib(4, 4, pixel_code);
+  truncated.resize(truncated.size() - 1);
+  const platform::resource table[] = {{"BITMAP", "BROKEN", truncated.data(), truncated.size()}};
+  platform::set_resources(table, 1);
+  EXPECT_EQ(load("BROKEN", 0, 0), nullptr);
+  EXPECT_EQ(load("BROKEN", 8, 8), nullptr);
+}
+
+TEST_F(load_image_test, FollowsTheFaultPlan) {
+  platform::test_host_settings settings;
+  settings.faults = {{"LoadImageA", 2, 1}};
+  use_host(settings);
+  HANDLE first = load("CHECKER", 0, 0);
+  EXPECT_NE(first, nullptr);
+  EXPECT_EQ(load("CHECKER", 0, 0), nullptr) << "the second call is planned to fail";
+  HANDLE third = load("CHECKER", 0, 0);
+  EXPECT_NE(third, nullptr);
+  DeleteObject(first);
+  DeleteObject(third);
 }
 
 } // namespace

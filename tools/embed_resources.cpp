@@ -185,7 +185,9 @@ std::vector<resource_entry> read_list(const std::filesystem::path &list_path) {
     entry.line = line;
     if (tokens[1].quoted || (entry.type != "BITMAP" && entry.type != "ICON"))
       fail(where, "resource type " + tokens[1].text + " is not supported (BITMAP, ICON)");
-    if (entry.name.empty() || std::isdigit(static_cast<unsigned char>(entry.name[0])))
+    // Unquoted, a name that begins with a digit is a number; quoted, it is a name.
+    if (entry.name.empty() ||
+        (!tokens[0].quoted && std::isdigit(static_cast<unsigned char>(entry.name[0]))))
       fail(where, "resource name " + entry.name + " is not supported: use a name, not a number");
     for (std::size_t t = 2; t + 1 < tokens.size(); ++t)
       if (tokens[t].quoted || !is_memory_option(tokens[t].text))

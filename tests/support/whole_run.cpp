@@ -196,8 +196,12 @@ whole_run_result run_whole_intro(const platform::test_host_settings &settings,
     std::filesystem::create_directories(result.directory + "/" + name);
   for (const auto &[name, bytes] : options.files)
     std::ofstream(result.directory + "/" + name, std::ios::binary) << bytes;
-  if (options.read_only_directory)
+  if (options.read_only_directory) {
     ::chmod(result.directory.c_str(), 0555);
+    // The child gives up root before it runs; it still has to leave its records here.
+    if (::geteuid() == 0) [[maybe_unused]]
+      int handed_over = ::chown(records.c_str(), 65534, 65534);
+  }
 
   std::fflush(nullptr);
   pid_t child = ::fork();

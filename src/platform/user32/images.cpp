@@ -137,6 +137,34 @@ bool scale_dib(const dib_section &source, int width, int height, dib_section &ou
 
 using namespace platform;
 
+HANDLE WINAPI LoadImageA(HINSTANCE hInst, LPCSTR name, UINT type, int cx, int cy, UINT fuLoad) {
+  if (fault_for_call("LoadImageA") != 0)
+    return nullptr;
+  // Bitmaps come from the executable's resources by name; nothing else is built in.
+  if (hInst != executable_module() || !name || IS_INTRESOURCE(name) || type != IMAGE_BITMAP)
+    return nullptr;
+  if ((fuLoad & ~static_cast<UINT>(LR_CREATEDIBSECTION)) != 0 || cx < 0 || cy < 0)
+    return nullptr;
+  const resource *found = find_resource("BITMAP", name);
+  if (!found)
+    return nullptr;
+  try {
+    dib_section decoded;
+    if (!decode_packed_dib(found->data, found->size, decoded))
+      return nullptr;
+    int width = cx ? cx : decoded.width;
+    int height = cy ? cy : decoded.height;
+    if (width == decoded.width && height == decoded.height)
+      return create_dib_section_object(std::move(decoded));
+    dib_section scaled;
+    if (!scale_dib(decoded, width, height, scaled))
+      return nullptr;
+    return create_dib_section_object(std::move(scaled));
+  } catch (const std::bad_alloc &) {
+    return nullptr; // out of memory, as Windows reports it
+  }
+}
+
 HICON WINAPI LoadIconA(HINSTANCE hInstance, LPCSTR lpIconName) {
   if (!hInstance)
     return lpIconName == IDI_APPLICATION ? &g_application_icon : nullptr;

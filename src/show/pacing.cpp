@@ -1,0 +1,4 @@
+#include "show/pacing.h"
+
+int fps_rate = 0;
+int fps_wait = 0;
