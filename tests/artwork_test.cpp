@@ -350,7 +350,7 @@ TEST(ResourceList, NamesEveryPictureAndTheIcon) {
     line = line.substr(0, line.find("//"));
     std::istringstream words(line);
     std::string name, type, file;
-    if (!(words >> name))
+    if (!(words >> name) || name.front() == '#')
       continue;
     if (name == "LANGUAGE") {
       german = line.find("LANG_GERMAN") != std::string::npos;
@@ -438,6 +438,10 @@ protected:
 
 TEST_F(Generator, RedrawsEveryCommittedFileByteForByte) {
   ASSERT_EQ(run_generator(folder_), 0);
+  std::set<std::string> written;
+  for (const auto &entry : std::filesystem::directory_iterator(folder_))
+    written.insert(entry.path().filename().string());
+  EXPECT_EQ(written.size(), 9u) << "the nine files and nothing left over";
   for (const char *file :
        {"background.bmp", "logo.bmp", "name.bmp", "f12x17_01.bmp", "f12x17_02.bmp", "fps.bmp",
         "label_24.bmp", "label_16.bmp", "main_icon.ico"})

@@ -420,9 +420,55 @@ TEST_F(user32_test, DispatchReachesTheClassProcedure) {
 
   MSG thread_message{nullptr, WM_USER, 0, 0, 0, {0, 0}};
   EXPECT_EQ(DispatchMessageA(&thread_message), 0) << "no window, no procedure";
-  MSG key{window, WM_KEYDOWN, VK_SPACE, 0, 0, {0, 0}};
-  EXPECT_TRUE(TranslateMessage(&key));
-  EXPECT_FALSE(PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE)) << "no WM_CHAR is made";
+}
+
+TEST_F(user32_test, TranslateMessagePostsTheCharacterOfAKey) {
+  HWND window = make_window();
+  struct key_case {
+    UINT message;
+    WPARAM key;
+    UINT made; // 0: nothing is posted
+    WPARAM character;
+  };
+  const key_case cases[] = {
+      {WM_KEYDOWN, VK_SPACE, WM_CHAR, ' '},
+      {WM_KEYDOWN, VK_ESCAPE, WM_CHAR, 0x1B},
+      {WM_KEYDOWN, 'Q', WM_CHAR, 'q'},
+      {WM_KEYDOWN, '7', WM_CHAR, '7'},
+      {WM_SYSKEYDOWN, 'X', WM_SYSCHAR, 'x'},
+      {WM_KEYDOWN, VK_LEFT, 0, 0},
+      {WM_KEYUP, VK_SPACE, 0, 0},
+      {WM_LBUTTONDOWN, 0, 0, 0},
+  };
+  for (const key_case &c : cases) {
+    SCOPED_TRACE(c.key);
+    MSG key{window, c.message, c.key, 0x00390001, 0, {0, 0}};
+    TranslateMessage(&key);
+    MSG made;
+    ASSERT_EQ(PeekMessageA(&made, nullptr, 0, 0, PM_REMOVE), c.made != 0);
+    if (c.made) {
+      EXPECT_EQ(made.message, c.made);
+      EXPECT_EQ(made.wParam, c.character);
+      EXPECT_EQ(made.lParam, 0x00390001) << "the key's repeat count and scan code";
+    }
+  }
+}
+
+TEST_F(user32_test, PostedMessagesComeBeforeWaitingInput) {
+  HWND window = make_window();
+  platform::post_input_message(WM_KEYDOWN, VK_SPACE, 0);
+  platform::post_input_message(WM_KEYDOWN, 'A', 0);
+  PostMessageA(window, WM_USER, 1, 0);
+  MSG message;
+  ASSERT_EQ(GetMessageA(&message, nullptr, 0, 0), 1);
+  EXPECT_EQ(message.message, UINT(WM_USER)) << "posted after the keys, read before them";
+  ASSERT_EQ(GetMessageA(&message, nullptr, 0, 0), 1);
+  EXPECT_EQ(message.wParam, WPARAM(VK_SPACE));
+  TranslateMessage(&message);
+  ASSERT_EQ(GetMessageA(&message, nullptr, 0, 0), 1);
+  EXPECT_EQ(message.message, UINT(WM_CHAR)) << "the space's character before the next key";
+  ASSERT_EQ(GetMessageA(&message, nullptr, 0, 0), 1);
+  EXPECT_EQ(message.wParam, WPARAM('A'));
 }
 
 // The intro's pump: one message per call, a quit swallowed.

@@ -105,7 +105,7 @@ def main():
     for strip in ("f12x17_01", "f12x17_02"):
         rows = read_bmp(os.path.join(resources, strip + ".bmp"))
         # Two lines of cells, so the preview stays readable at four times the size.
-        write_png([row[:354] for row in rows] + [row[354:] for row in rows],
+        write_png([row[:360] for row in rows] + [row[360:] + [GREEN] * 12 for row in rows],
                   os.path.join(output, strip + ".png"), 400)
     subprocess.run(["convert", os.path.join(resources, "main_icon.ico"), "-filter", "point",
                     "-resize", "400%", "-strip", os.path.join(output, "main_icon.png")],

@@ -1,6 +1,7 @@
 #include "artwork/canvas.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <map>
 #include <stdexcept>
@@ -196,11 +197,19 @@ std::vector<std::uint8_t> encode_ico(const image &picture, const ink_mask &opaqu
 }
 
 bool write_file(const std::string &path, const std::vector<std::uint8_t> &bytes) {
-  std::FILE *file = std::fopen(path.c_str(), "wb");
+  // Written beside the target and renamed over it, so a failed run never leaves half a picture
+  // in place of a good one.
+  const std::string temporary = path + ".part";
+  std::FILE *file = std::fopen(temporary.c_str(), "wb");
   if (!file)
     return false;
-  bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  return std::fclose(file) == 0 && written;
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  if (std::fclose(file) == 0 && written && std::rename(temporary.c_str(), path.c_str()) == 0)
+    return true;
+  const int error = errno;
+  std::remove(temporary.c_str());
+  errno = error;
+  return false;
 }
 
 } // namespace artwork

@@ -67,7 +67,8 @@ std::vector<std::uint8_t> encode_bmp(const image &picture);
 // `opaque` has no ink are transparent. The picture may use at most 256 colours.
 std::vector<std::uint8_t> encode_ico(const image &picture, const ink_mask &opaque);
 
-// Writes `bytes` to `path`; false (with errno set) when the file cannot be written completely.
+// Replaces the file at `path` with `bytes`; false (with errno set) when that fails, leaving any
+// earlier file as it was.
 bool write_file(const std::string &path, const std::vector<std::uint8_t> &bytes);
 
 } // namespace artwork

@@ -21,19 +21,23 @@ constexpr std::size_t posted_message_limit = 10000;
 // PeekMessageA and GetMessageA take this to mean "only messages posted to no window".
 const HWND thread_messages_only = reinterpret_cast<HWND>(-1);
 
+// Windows keeps posted messages apart from the window system's input and hands out every
+// posted message before any waiting input: a WM_CHAR that TranslateMessage posts is read before
+// the next key.
 std::deque<MSG> g_posted;
+std::deque<MSG> g_input;
 // PostQuitMessage only raises a flag: WM_QUIT is made when nothing else is waiting.
 bool g_quit_requested = false;
 int g_quit_exit_code = 0;
 
 bool is_mouse_message(UINT message) { return message >= WM_MOUSEMOVE && message <= WM_MBUTTONUP; }
 
-BOOL post(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+BOOL post(std::deque<MSG> &queue, HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (window && !window_procedure(window))
     return FALSE;
-  if (g_posted.size() >= posted_message_limit)
+  if (g_posted.size() + g_input.size() >= posted_message_limit)
     return FALSE;
-  g_posted.push_back({window, message, wParam, lParam, timeGetTime(), cursor_position()});
+  queue.push_back({window, message, wParam, lParam, timeGetTime(), cursor_position()});
   return TRUE;
 }
 
@@ -45,15 +49,22 @@ bool passes_filter(const MSG &message, HWND window, UINT first, UINT last) {
 
 // The first message the filter lets through, then WM_QUIT once nothing else waits; removed from
 // the queue when `remove` is set.
-bool take_message(MSG *out, HWND window, UINT first, UINT last, bool remove) {
-  for (auto queued = g_posted.begin(); queued != g_posted.end(); ++queued) {
+bool take_from(std::deque<MSG> &queue, MSG *out, HWND window, UINT first, UINT last, bool remove) {
+  for (auto queued = queue.begin(); queued != queue.end(); ++queued) {
     if (!passes_filter(*queued, window, first, last))
       continue;
     *out = *queued;
     if (remove)
-      g_posted.erase(queued);
+      queue.erase(queued);
     return true;
   }
+  return false;
+}
+
+bool take_message(MSG *out, HWND window, UINT first, UINT last, bool remove) {
+  if (take_from(g_posted, out, window, first, last, remove) ||
+      take_from(g_input, out, window, first, last, remove))
+    return true;
   if (!g_quit_requested)
     return false;
   *out = {nullptr, WM_QUIT,       static_cast<WPARAM>(g_quit_exit_code),
@@ -71,11 +82,14 @@ bool filter_is_valid(HWND window) {
 } // namespace
 
 void discard_posted_messages(HWND window) {
-  std::erase_if(g_posted, [window](const MSG &message) { return message.hwnd == window; });
+  auto for_window = [window](const MSG &message) { return message.hwnd == window; };
+  std::erase_if(g_posted, for_window);
+  std::erase_if(g_input, for_window);
 }
 
 void reset_message_queue() {
   g_posted.clear();
+  g_input.clear();
   g_quit_requested = false;
   g_quit_exit_code = 0;
 }
@@ -91,7 +105,7 @@ void post_input_message(UINT message, WPARAM wParam, LPARAM lParam) {
     auto y = static_cast<short>((lParam >> 16) & 0xFFFF);
     set_cursor_position({origin.x + x, origin.y + y});
   }
-  post(window, message, wParam, lParam);
+  post(g_input, window, message, wParam, lParam);
 }
 
 } // namespace platform
@@ -99,7 +113,7 @@ void post_input_message(UINT message, WPARAM wParam, LPARAM lParam) {
 using namespace platform;
 
 BOOL WINAPI PostMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
-  return post(hWnd, Msg, wParam, lParam);
+  return post(g_posted, hWnd, Msg, wParam, lParam);
 }
 
 void WINAPI PostQuitMessage(int nExitCode) {
@@ -129,14 +143,43 @@ BOOL WINAPI GetMessageA(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFil
   return lpMsg->message == WM_QUIT ? 0 : 1;
 }
 
-// Key messages are reported as translated; no WM_CHAR is made, as nothing reads characters.
+namespace {
+
+// The character a key makes with no modifier held, as the US layout gives it; 0 for none.
+char character_of_key(WPARAM key) {
+  if (key >= 'A' && key <= 'Z')
+    return char(key - 'A' + 'a');
+  if (key >= '0' && key <= '9')
+    return char(key);
+  switch (key) {
+  case VK_BACK:
+  case VK_TAB:
+  case VK_RETURN:
+  case VK_ESCAPE:
+  case VK_SPACE:
+    return char(key);
+  default:
+    return 0;
+  }
+}
+
+} // namespace
+
+// A key-down that makes a character posts WM_CHAR (WM_SYSCHAR for a system key) with the key's
+// lParam, as Windows does; the pump then reads it one call later.
 BOOL WINAPI TranslateMessage(const MSG *lpMsg) {
   if (!lpMsg)
     return FALSE;
   switch (lpMsg->message) {
   case WM_KEYDOWN:
+  case WM_SYSKEYDOWN: {
+    char character = character_of_key(lpMsg->wParam);
+    if (character)
+      post(g_posted, lpMsg->hwnd, lpMsg->message == WM_KEYDOWN ? WM_CHAR : WM_SYSCHAR,
+           WPARAM(character), lpMsg->lParam);
+    return TRUE;
+  }
   case WM_KEYUP:
-  case WM_SYSKEYDOWN:
   case WM_SYSKEYUP:
     return TRUE;
   default:
