@@ -1,6 +1,7 @@
 #include "display/artwork.h"
 #include "display/display.h"
 #include "display/surfaces.h"
+#include "music/music.h"
 #include "shell/error_box.h"
 #include "shell/run_log.h"
 #include "shell/shell.h"
@@ -38,6 +39,7 @@ int run_intro(HINSTANCE instance, int show_command) {
     return report_directx_error(window, DD_OK, context);
 
   // 5. The music start; it never ends the run.
+  start_music();
 
   // 6. The opening sequence; a failed step goes to the error box like the set-up.
 
@@ -45,6 +47,7 @@ int run_intro(HINSTANCE instance, int show_command) {
 
   // 8. The orderly end: the music stops before the display is released, the log is written
   // after.
+  stop_music();
   release_display();
   write_run_log();
   return 1;

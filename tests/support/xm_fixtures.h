@@ -1,0 +1,24 @@
+// Small XM modules of a known shape, written with the composer's XM writer, and the files the
+// player must refuse.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Two orders of 16 rows at speed 3 and 125 beats per minute (0.96 s each), restarting at order 1
+// by default: order 0 is silent, order 1 holds one square-wave A-4 on channel 1 from its first
+// row. Played from the start it is silent for 0.96 s, then sounds without a break, also across
+// the loop; with restart position 0 every loop begins with 0.96 s of silence again.
+std::vector<std::uint8_t> tone_song(int restart_position = 1);
+const int tone_song_order_frames = 42336; // 0.96 s at 44100 Hz
+
+// A four-channel ProTracker module ("M.K."): a real module, but not an Extended Module.
+std::vector<std::uint8_t> protracker_module();
+
+std::string as_string(const std::vector<std::uint8_t> &bytes);
+void write_bytes(const std::string &path, const std::string &bytes);
+
+// A fresh folder for a test's files, and its removal with everything in it.
+std::string make_scratch_directory();
+void remove_scratch_directory(const std::string &path);

@@ -1,0 +1,442 @@
+// The XM player on the test host: loading through the file callbacks, refusals, mixing into the
+// host's sound sink, looping at the restart position, freeing, and damaged files.
+#include "host/test/test_host.h"
+#include "support/xm_fixtures.h"
+#include "xm_player.h"
+#include "xm_stats.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+// File callbacks over stdio that keep count of what the player does with them.
+struct tracked_files {
+  std::map<xm_file_handle, std::FILE *> open;
+  xm_file_handle next = 1;
+  int opens = 0;
+  int closes = 0;
+  std::set<int> seek_origins;
+  bool refuse_seek_from_end = false;
+};
+tracked_files g_files;
+
+xm_file_handle tracked_open(const char *name) {
+  std::FILE *file = std::fopen(name, "rb");
+  if (!file)
+    return 0;
+  ++g_files.opens;
+  g_files.open[g_files.next] = file;
+  return g_files.next++;
+}
+
+int tracked_close(xm_file_handle handle) {
+  auto it = g_files.open.find(handle);
+  if (it == g_files.open.end())
+    return -1;
+  ++g_files.closes;
+  std::fclose(it->second);
+  g_files.open.erase(it);
+  return 0;
+}
+
+int tracked_read(void *buffer, int count, xm_file_handle handle) {
+  auto it = g_files.open.find(handle);
+  if (it == g_files.open.end() || count <= 0)
+    return 0;
+  return int(std::fread(buffer, 1, std::size_t(count), it->second));
+}
+
+int tracked_seek(xm_file_handle handle, int offset, signed char origin) {
+  auto it = g_files.open.find(handle);
+  if (it == g_files.open.end())
+    return -1;
+  g_files.seek_origins.insert(origin);
+  if (origin == 2 && g_files.refuse_seek_from_end)
+    return -1;
+  int whence = origin == 0 ? SEEK_SET : origin == 1 ? SEEK_CUR : origin == 2 ? SEEK_END : -1;
+  if (whence < 0)
+    return -1;
+  return std::fseek(it->second, offset, whence);
+}
+
+int tracked_tell(xm_file_handle handle) {
+  auto it = g_files.open.find(handle);
+  if (it == g_files.open.end())
+    return -1;
+  return int(std::ftell(it->second));
+}
+
+// A file that exists only in memory, to show the player reads through the callbacks alone.
+std::vector<std::uint8_t> g_memory_file;
+long g_memory_position = -1;
+
+xm_file_handle memory_open(const char *name) {
+  if (std::string(name) != "in memory" || g_memory_position >= 0)
+    return 0;
+  g_memory_position = 0;
+  return 77;
+}
+int memory_close(xm_file_handle handle) {
+  if (handle != 77 || g_memory_position < 0)
+    return -1;
+  g_memory_position = -1;
+  return 0;
+}
+int memory_read(void *buffer, int count, xm_file_handle handle) {
+  if (handle != 77 || count <= 0)
+    return 0;
+  long left = long(g_memory_file.size()) - g_memory_position;
+  int n = int(std::min<long>(count, std::max(left, 0L)));
+  std::copy_n(g_memory_file.begin() + g_memory_position, n, static_cast<std::uint8_t *>(buffer));
+  g_memory_position += n;
+  return n;
+}
+int memory_seek(xm_file_handle handle, int offset, signed char origin) {
+  if (handle != 77)
+    return -1;
+  long base = origin == 0 ? 0 : origin == 1 ? g_memory_position : long(g_memory_file.size());
+  if (base + offset < 0)
+    return -1;
+  g_memory_position = base + offset;
+  return 0;
+}
+int memory_tell(xm_file_handle handle) { return handle == 77 ? int(g_memory_position) : -1; }
+
+bool near_silent(std::int16_t value) { return value > -64 && value < 64; }
+
+// The longest run of stereo frames in [first, end) where both channels are near silence.
+int longest_quiet_run(const std::vector<std::int16_t> &sound, std::size_t first, std::size_t end) {
+  int longest = 0, run = 0;
+  for (std::size_t frame = first; frame < end && 2 * frame + 1 < sound.size(); ++frame) {
+    if (near_silent(sound[2 * frame]) && near_silent(sound[2 * frame + 1]))
+      longest = std::max(longest, ++run);
+    else
+      run = 0;
+  }
+  return longest;
+}
+
+bool has_sound(const std::vector<std::int16_t> &sound, std::size_t first, std::size_t end) {
+  for (std::size_t i = 2 * first; i < 2 * end && i < sound.size(); ++i)
+    if (!near_silent(sound[i]))
+      return true;
+  return false;
+}
+
+class XmPlayerTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    g_files = tracked_files();
+    directory_ = make_scratch_directory();
+    ASSERT_FALSE(directory_.empty());
+    xm_set_file_callbacks(tracked_open, tracked_close, tracked_read, tracked_seek, tracked_tell);
+    use_host({});
+  }
+
+  void TearDown() override {
+    xm_close_output();
+    platform::set_current_host(nullptr);
+    remove_scratch_directory(directory_);
+  }
+
+  void use_host(platform::test_host_settings settings) {
+    xm_close_output();
+    settings.sound_device = settings.sound_device || !no_device_;
+    settings.record_sound = true;
+    host_ = std::make_unique<platform::test_host>(settings);
+    platform::set_current_host(host_.get());
+  }
+
+  std::string file(const std::string &name, const std::string &bytes) {
+    std::string path = directory_ + "/" + name;
+    write_bytes(path, bytes);
+    return path;
+  }
+
+  void mix_vblanks(int count) {
+    for (int i = 0; i < count; ++i)
+      host_->wait_vertical_blank();
+  }
+
+  const std::vector<std::int16_t> &sound() const { return host_->observations().sound; }
+
+  std::string directory_;
+  std::unique_ptr<platform::test_host> host_;
+  bool no_device_ = false;
+};
+
+const int frames_per_vblank = 735;
+const int frames_per_second = 44100;
+
+TEST_F(XmPlayerTest, LoadsThroughTheCallbacksAndClosesTheFileBeforeReturning) {
+  ASSERT_TRUE(xm_init_output(44100, 0));
+  xm_song song = xm_load_song(file("song.xm", as_string(tone_song())).c_str(), nullptr);
+  ASSERT_NE(song, nullptr);
+  EXPECT_EQ(g_files.opens, 1);
+  EXPECT_EQ(g_files.closes, 1);
+  EXPECT_TRUE(g_files.open.empty());
+  for (int origin : g_files.seek_origins)
+    EXPECT_TRUE(origin >= 0 && origin <= 2) << origin;
+  EXPECT_TRUE(xm_free_song(song));
+}
+
+TEST_F(XmPlayerTest, ReadsNothingButWhatTheCallbacksGive) {
+  g_memory_file = tone_song();
+  xm_set_file_callbacks(memory_open, memory_close, memory_read, memory_seek, memory_tell);
+  xm_song song = xm_load_song("in memory", nullptr);
+  ASSERT_NE(song, nullptr);
+  EXPECT_EQ(g_memory_position, -1) << "the file is closed again";
+  xm_free_song(song);
+  EXPECT_EQ(xm_load_song("not in memory", nullptr), nullptr);
+}
+
+TEST_F(XmPlayerTest, LoadsWhenTheStreamCannotSeekFromItsEnd) {
+  g_files.refuse_seek_from_end = true;
+  xm_song song = xm_load_song(file("song.xm", as_string(tone_song())).c_str(), nullptr);
+  ASSERT_NE(song, nullptr);
+  EXPECT_EQ(g_files.opens, g_files.closes);
+  xm_free_song(song);
+}
+
+TEST_F(XmPlayerTest, MixesSixteenBitStereoAtTheHostsRate) {
+  ASSERT_TRUE(xm_init_output(44100, 0));
+  xm_song song = xm_load_song(file("song.xm", as_string(tone_song())).c_str(), nullptr);
+  ASSERT_NE(song, nullptr);
+  ASSERT_TRUE(xm_play(song));
+  mix_vblanks(120); // two seconds
+  ASSERT_EQ(sound().size(), std::size_t(120 * frames_per_vblank * 2));
+  // Order 0 is silent; order 1 sounds in both channels of the stereo pair.
+  EXPECT_FALSE(has_sound(sound(), 0, tone_song_order_frames - 1000));
+  std::vector<std::int16_t> left, right;
+  for (std::size_t i = 2 * std::size_t(tone_song_order_frames + 1000); i + 1 < sound().size();
+       i += 2) {
+    left.push_back(sound()[i]);
+    right.push_back(sound()[i + 1]);
+  }
+  auto peak = [](const std::vector<std::int16_t> &channel) {
+    int largest = 0;
+    for (std::int16_t v : channel)
+      largest = std::max(largest, std::abs(int(v)));
+    return largest;
+  };
+  // A-4 is 440 Hz: two zero crossings a cycle, if the player mixes at the host's rate.
+  int crossings = 0;
+  for (std::size_t i = 1; i < std::size_t(frames_per_second) && i < left.size(); ++i)
+    crossings += (left[i - 1] < 0) != (left[i] < 0);
+  EXPECT_NEAR(crossings, 880, 10);
+  EXPECT_GT(peak(left), 2000);
+  EXPECT_GT(peak(right), 2000);
+  EXPECT_LT(peak(left), 32767);
+  xm_output_stats stats = xm_get_output_stats();
+  EXPECT_EQ(stats.mixes, 120);
+  EXPECT_EQ(stats.frames, 120 * frames_per_vblank);
+  EXPECT_EQ(stats.short_mixes, 0);
+  EXPECT_FALSE(stats.mixed_on_own_thread); // the test host mixes on the caller's thread
+  xm_free_song(song);
+}
+
+struct loop_case {
+  int restart_position;
+  bool gap_after_the_loop;
+};
+
+class XmPlayerLoopTest : public XmPlayerTest, public ::testing::WithParamInterface<loop_case> {};
+
+TEST_P(XmPlayerLoopTest, GoesOnAtTheRestartPositionAfterTheLastOrder) {
+  ASSERT_TRUE(xm_init_output(44100, 0));
+  xm_song song = xm_load_song(
+      file("song.xm", as_string(tone_song(GetParam().restart_position))).c_str(), nullptr);
+  ASSERT_NE(song, nullptr);
+  xm_play(song);
+  mix_vblanks(5 * 60); // five seconds: the song's two orders take 1.92 s
+  std::size_t sounding_from = tone_song_order_frames + 100;
+  std::size_t end = sound().size() / 2;
+  int longest = longest_quiet_run(sound(), sounding_from, end);
+  if (GetParam().gap_after_the_loop) {
+    EXPECT_GT(longest, tone_song_order_frames - 2000) << "order 0 plays again after the loop";
+  } else {
+    // A square wave at 440 Hz never rests near zero for long; 2 ms would be a break.
+    EXPECT_LT(longest, frames_per_second / 500);
+  }
+  EXPECT_TRUE(has_sound(sound(), end - 1000, end)) << "the song never ends";
+  EXPECT_EQ(xm_get_output_stats().short_mixes, 0);
+  xm_free_song(song);
+}
+
+INSTANTIATE_TEST_SUITE_P(RestartPositions, XmPlayerLoopTest,
+                         ::testing::Values(loop_case{1, false}, loop_case{0, true}),
+                         [](const ::testing::TestParamInfo<loop_case> &info) {
+                           return "RestartAtOrder" + std::to_string(info.param.restart_position);
+                         });
+
+TEST_F(XmPlayerTest, FreeStopsTheMixingOfTheSong) {
+  ASSERT_TRUE(xm_init_output(44100, 0));
+  xm_song song = xm_load_song(file("song.xm", as_string(tone_song())).c_str(), nullptr);
+  xm_play(song);
+  mix_vblanks(90);
+  ASSERT_TRUE(has_sound(sound(), 0, sound().size() / 2));
+  std::size_t before = sound().size() / 2;
+  EXPECT_TRUE(xm_free_song(song));
+  mix_vblanks(30); // the output still runs, silently, and touches no freed song
+  EXPECT_EQ(sound().size() / 2, before + 30 * frames_per_vblank);
+  EXPECT_FALSE(has_sound(sound(), before, sound().size() / 2));
+  EXPECT_FALSE(xm_free_song(nullptr));
+}
+
+TEST_F(XmPlayerTest, CloseOutputStopsTheHostsAudio) {
+  ASSERT_TRUE(xm_init_output(44100, 0));
+  EXPECT_TRUE(host_->observations().audio_open);
+  xm_song song = xm_load_song(file("song.xm", as_string(tone_song())).c_str(), nullptr);
+  xm_play(song);
+  xm_close_output();
+  EXPECT_FALSE(host_->observations().audio_open);
+  mix_vblanks(5);
+  EXPECT_TRUE(sound().empty());
+  EXPECT_FALSE(xm_play(song)) << "no output to play on";
+  EXPECT_TRUE(xm_free_song(song));
+  xm_close_output(); // a second close does nothing
+}
+
+TEST_F(XmPlayerTest, InitOutputFailsWithoutADeviceOrInAnotherFormat) {
+  EXPECT_FALSE(xm_init_output(22050, 0)) << "the host offers 44100 Hz only";
+  no_device_ = true;
+  use_host({});
+  EXPECT_FALSE(xm_init_output(44100, 0));
+  EXPECT_FALSE(host_->observations().audio_open);
+}
+
+TEST(XmPlayerWithoutCallbacks, NothingOpensOrLoads) {
+  // A process of its own, where no callbacks were ever installed.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  std::string directory = make_scratch_directory();
+  std::string path = directory + "/song.xm";
+  write_bytes(path, as_string(tone_song()));
+  EXPECT_EXIT(
+      {
+        platform::test_host_settings settings;
+        settings.sound_device = true;
+        platform::test_host host(settings);
+        platform::set_current_host(&host);
+        // A set with a missing callback installs none.
+        xm_set_file_callbacks(tracked_open, tracked_close, tracked_read, nullptr, tracked_tell);
+        bool opened = xm_init_output(44100, 0);
+        bool loaded = xm_load_song(path.c_str(), nullptr) != nullptr;
+        std::exit(opened || loaded || host.observations().audio_open || g_files.opens ? 1 : 0);
+      },
+      ::testing::ExitedWithCode(0), "");
+  remove_scratch_directory(directory);
+}
+
+struct refused_file {
+  const char *what;
+  std::string bytes;
+  bool is_directory = false;
+};
+
+std::vector<refused_file> refused_files() {
+  std::vector<std::uint8_t> song = tone_song();
+  std::mt19937 random(20240611);
+  std::string noise(4096, '\0');
+  for (char &c : noise)
+    c = char(random());
+  return {
+      {"an empty file", ""},
+      {"only the first 16 bytes of the signature", "Extended Module:"},
+      {"the signature alone", "Extended Module: "},
+      {"the signature in lower case", "extended module: " + as_string(song).substr(17)},
+      {"a ProTracker module", as_string(protracker_module())},
+      {"random bytes", noise},
+      {"the signature before random bytes", "Extended Module: " + noise},
+      {"an Extended Module after one byte", " " + as_string(song)},
+      {"a directory", "", true},
+  };
+}
+
+TEST_F(XmPlayerTest, RefusesWhatIsNotAnExtendedModuleAndClosesIt) {
+  for (const refused_file &refused : refused_files()) {
+    SCOPED_TRACE(refused.what);
+    std::string path = directory_ + "/kavrin.dat";
+    std::filesystem::remove_all(path);
+    if (refused.is_directory)
+      std::filesystem::create_directory(path);
+    else
+      write_bytes(path, refused.bytes);
+    g_files = tracked_files();
+    EXPECT_EQ(xm_load_song(path.c_str(), nullptr), nullptr);
+    EXPECT_EQ(g_files.opens, g_files.closes);
+  }
+}
+
+TEST_F(XmPlayerTest, RefusesAMissingFile) {
+  EXPECT_EQ(xm_load_song((directory_ + "/missing.xm").c_str(), nullptr), nullptr);
+  EXPECT_EQ(xm_load_song(nullptr, nullptr), nullptr);
+  EXPECT_EQ(g_files.opens, 0);
+}
+
+// Loads a damaged module; if the player takes it, plays a little of it and frees it. The file
+// must be closed either way.
+void load_and_play_damaged(XmPlayerTest *, const std::string &path, int vblanks,
+                           platform::test_host &host, int &loaded) {
+  g_files = tracked_files();
+  xm_song song = xm_load_song(path.c_str(), nullptr);
+  EXPECT_EQ(g_files.opens, 1);
+  EXPECT_EQ(g_files.closes, 1);
+  if (!song)
+    return;
+  ++loaded;
+  EXPECT_TRUE(xm_play(song));
+  for (int i = 0; i < vblanks; ++i)
+    host.wait_vertical_blank();
+  EXPECT_TRUE(xm_free_song(song));
+}
+
+TEST_F(XmPlayerTest, EveryPrefixOfAModuleIsRefusedOrPlaysWhatItHolds) {
+  ASSERT_TRUE(xm_init_output(44100, 0));
+  std::string whole = as_string(tone_song());
+  std::string path = directory_ + "/cut.xm";
+  int loaded = 0;
+  for (std::size_t length = 0; length <= whole.size(); ++length) {
+    SCOPED_TRACE(length);
+    write_bytes(path, whole.substr(0, length));
+    load_and_play_damaged(this, path, 3, *host_, loaded);
+    if (HasFailure())
+      break;
+  }
+  EXPECT_GT(loaded, 0);
+  EXPECT_EQ(xm_get_output_stats().short_mixes, 0);
+}
+
+TEST_F(XmPlayerTest, ModulesWithFlippedBytesAreRefusedOrPlayed) {
+  ASSERT_TRUE(xm_init_output(44100, 0));
+  std::vector<std::uint8_t> whole = tone_song();
+  std::string path = directory_ + "/flipped.xm";
+  std::mt19937 random(1234);
+  int loaded = 0;
+  for (int variant = 0; variant < 400; ++variant) {
+    std::vector<std::uint8_t> bytes = whole;
+    int flips = 1 + int(random() % 8);
+    for (int i = 0; i < flips; ++i) {
+      // Mostly past the signature, where the player has to rely on libopenmpt.
+      std::size_t at =
+          variant % 10 == 0 ? random() % bytes.size() : 17 + random() % (bytes.size() - 17);
+      bytes[at] ^= std::uint8_t(1u << (random() % 8));
+    }
+    SCOPED_TRACE(variant);
+    write_bytes(path, as_string(bytes));
+    load_and_play_damaged(this, path, 20, *host_, loaded);
+    if (HasFailure())
+      break;
+  }
+  EXPECT_GT(loaded, 0);
+}
+
+} // namespace
