@@ -281,6 +281,19 @@ TEST_F(SdlHostOnXvfb, KeysAndClicksFromTheXServerArriveAsWindowsMessages) {
   EXPECT_EQ(key_ups, 7);
 }
 
+TEST_F(SdlHostOnXvfb, WaitingForInputPostsWhatTheXServerBrings) {
+  auto host = start_host_with_display();
+  test_frame frame = make_frame(pixel_layout::rgb888);
+  host->present(frame.buffer());
+  ASSERT_TRUE(testing_support::run_xdotool(*server_, {"key", "space"}));
+  auto end = clock_type::now() + 10s;
+  while (g_posted.empty() && clock_type::now() < end)
+    ASSERT_TRUE(host->wait_for_input());
+  ASSERT_FALSE(g_posted.empty());
+  EXPECT_EQ(g_posted[0].message, UINT(WM_KEYDOWN));
+  EXPECT_EQ(g_posted[0].wParam, WPARAM(VK_SPACE));
+}
+
 TEST_F(SdlHostOnXvfb, AltEnterSwitchesBetweenWindowAndFullScreenWithoutAMessage) {
   auto host = start_host_with_display();
   test_frame frame = make_frame(pixel_layout::rgb888);
