@@ -1,0 +1,468 @@
+#include "sdl_host.h"
+
+#include "sdl_icon.h"
+#include "sdl_input.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+
+namespace platform {
+namespace {
+
+constexpr const char *window_title = "Brevantic Intro";
+constexpr int audio_buffer_frames = 1024;
+
+// A window of a whole multiple of the display that leaves room for the desktop around it.
+int windowed_scale(int desktop_width, int desktop_height, int width, int height) {
+  return whole_scale_to_fit(desktop_width * 9 / 10, desktop_height * 9 / 10, width, height);
+}
+
+} // namespace
+
+std::chrono::steady_clock::time_point
+next_vertical_blank(std::chrono::steady_clock::time_point origin,
+                    std::chrono::steady_clock::time_point now, int refresh_hz) {
+  using std::chrono::nanoseconds;
+  if (now < origin)
+    return origin;
+  // Whole nanoseconds since the origin, so that blank k lies at k / refresh_hz seconds exactly
+  // (rounded up to the nanosecond) and the timeline never drifts.
+  constexpr std::int64_t second = 1'000'000'000;
+  std::int64_t elapsed = std::chrono::duration_cast<nanoseconds>(now - origin).count();
+  std::int64_t blanks_passed =
+      elapsed / second * refresh_hz + elapsed % second * refresh_hz / second;
+  // Blank k lies at ceil(k * second / refresh_hz); blank blanks_passed + 1 is the first after
+  // `now`.
+  std::int64_t next = blanks_passed + 1;
+  std::int64_t at =
+      next / refresh_hz * second + (next % refresh_hz * second + refresh_hz - 1) / refresh_hz;
+  return origin + nanoseconds(at);
+}
+
+void convert_to_xrgb8888(const pixel_buffer &source, std::uint32_t *target) {
+  for (int y = 0; y < source.height; ++y) {
+    const std::uint8_t *row = source.pixels + std::ptrdiff_t(y) * source.pitch;
+    std::uint32_t *out = target + std::ptrdiff_t(y) * source.width;
+    switch (source.layout) {
+    case pixel_layout::rgb888:
+      for (int x = 0; x < source.width; ++x, row += 3)
+        out[x] =
+            std::uint32_t(row[0]) | (std::uint32_t(row[1]) << 8) | (std::uint32_t(row[2]) << 16);
+      break;
+    case pixel_layout::rgb565:
+      for (int x = 0; x < source.width; ++x, row += 2) {
+        std::uint32_t value = std::uint32_t(row[0]) | (std::uint32_t(row[1]) << 8);
+        std::uint32_t red = value >> 11, green = (value >> 5) & 0x3F, blue = value & 0x1F;
+        out[x] = (((red << 3) | (red >> 2)) << 16) | (((green << 2) | (green >> 4)) << 8) |
+                 ((blue << 3) | (blue >> 2));
+      }
+      break;
+    case pixel_layout::rgb555:
+      for (int x = 0; x < source.width; ++x, row += 2) {
+        std::uint32_t value = std::uint32_t(row[0]) | (std::uint32_t(row[1]) << 8);
+        std::uint32_t red = (value >> 10) & 0x1F, green = (value >> 5) & 0x1F, blue = value & 0x1F;
+        out[x] = (((red << 3) | (red >> 2)) << 16) | (((green << 3) | (green >> 2)) << 8) |
+                 ((blue << 3) | (blue >> 2));
+      }
+      break;
+    }
+  }
+}
+
+int whole_scale_to_fit(int output_width, int output_height, int width, int height) {
+  if (width <= 0 || height <= 0)
+    return 1;
+  int scale = std::min(output_width / width, output_height / height);
+  return scale < 1 ? 1 : scale;
+}
+
+sdl_host::sdl_host(sdl_host_settings settings, input_sink post_input)
+    : settings_(std::move(settings)), post_input_(post_input),
+      blank_origin_(std::chrono::steady_clock::now()), full_screen_(!settings_.windowed) {}
+
+sdl_host::~sdl_host() {
+  close_audio();
+  close_window();
+  SDL_Quit();
+}
+
+bool sdl_host::start(std::string &error) {
+  // Ctrl+C in a terminal ends the process at once, as for any command; the window's close
+  // button goes through the intro's messages.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    error = SDL_GetError();
+    return false;
+  }
+  video_started_ = true;
+  SDL_DisplayMode mode;
+  if (SDL_GetDesktopDisplayMode(0, &mode) != 0) {
+    error = SDL_GetError();
+    return false;
+  }
+  desktop_width_ = mode.w;
+  desktop_height_ = mode.h;
+  return true;
+}
+
+void sdl_host::set_window_icon(const unsigned char *ico, std::size_t size) {
+  icon_ = ico;
+  icon_size_ = size;
+  apply_window_icon();
+}
+
+void sdl_host::apply_window_icon() {
+  icon_image image;
+  if (!window_ || !icon_ || !decode_icon_32x32_8bit(icon_, icon_size_, image))
+    return;
+  SDL_Surface *surface = SDL_CreateRGBSurfaceWithFormatFrom(
+      image.argb.data(), image.width, image.height, 32, image.width * 4, SDL_PIXELFORMAT_ARGB8888);
+  if (!surface)
+    return;
+  SDL_SetWindowIcon(window_, surface);
+  SDL_FreeSurface(surface);
+}
+
+void sdl_host::set_full_screen(bool full_screen) {
+  full_screen_ = full_screen;
+  if (!window_)
+    return;
+  if (full_screen) {
+    SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+  } else {
+    SDL_SetWindowFullscreen(window_, 0);
+    int scale = windowed_scale(desktop_width_, desktop_height_, display_width_, display_height_);
+    SDL_SetWindowSize(window_, display_width_ * scale, display_height_ * scale);
+    SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+  }
+  draw();
+}
+
+SDL_Rect sdl_host::display_area() const {
+  int output_width = 0, output_height = 0;
+  if (renderer_)
+    SDL_GetRendererOutputSize(renderer_, &output_width, &output_height);
+  int scale = whole_scale_to_fit(output_width, output_height, display_width_, display_height_);
+  int width = display_width_ * scale, height = display_height_ * scale;
+  return SDL_Rect{(output_width - width) / 2, (output_height - height) / 2, width, height};
+}
+
+int sdl_host::desktop_width() { return desktop_width_; }
+int sdl_host::desktop_height() { return desktop_height_; }
+
+bool sdl_host::display_offers(int width, int height, int bpp) {
+  if (width != 320 || height != 240)
+    return false;
+  for (int depth : settings_.offered_depths)
+    if (depth == bpp)
+      return true;
+  return false;
+}
+
+pixel_layout sdl_host::layout_for_depth(int bpp) {
+  return bpp == 16 ? settings_.layout16 : pixel_layout::rgb888;
+}
+
+void sdl_host::take_display(int width, int height, int bpp) {
+  (void)bpp;
+  display_taken_ = true;
+  display_width_ = width;
+  display_height_ = height;
+}
+
+void sdl_host::give_display_back() {
+  display_taken_ = false;
+  if (texture_) {
+    SDL_DestroyTexture(texture_);
+    texture_ = nullptr;
+  }
+  draw();
+}
+
+bool sdl_host::display_lost() { return lost_; }
+
+void sdl_host::wait_vertical_blank() {
+  std::this_thread::sleep_until(
+      next_vertical_blank(blank_origin_, std::chrono::steady_clock::now(), settings_.refresh_hz));
+}
+
+bool sdl_host::update_texture(const pixel_buffer &front) {
+  if (!renderer_ || !front.pixels || front.width <= 0 || front.height <= 0)
+    return false;
+  if (texture_ && (texture_width_ != front.width || texture_height_ != front.height)) {
+    SDL_DestroyTexture(texture_);
+    texture_ = nullptr;
+  }
+  if (!texture_) {
+    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_XRGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                 front.width, front.height);
+    if (!texture_)
+      return false;
+    SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
+    texture_width_ = front.width;
+    texture_height_ = front.height;
+  }
+  void *pixels = nullptr;
+  int pitch = 0;
+  if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) != 0)
+    return false;
+  if (pitch == front.width * 4) {
+    convert_to_xrgb8888(front, static_cast<std::uint32_t *>(pixels));
+  } else {
+    staging_.resize(std::size_t(front.width) * front.height);
+    convert_to_xrgb8888(front, staging_.data());
+    for (int y = 0; y < front.height; ++y)
+      std::memcpy(static_cast<std::uint8_t *>(pixels) + std::ptrdiff_t(y) * pitch,
+                  staging_.data() + std::ptrdiff_t(y) * front.width, std::size_t(front.width) * 4);
+  }
+  SDL_UnlockTexture(texture_);
+  return true;
+}
+
+void sdl_host::draw() {
+  if (!renderer_)
+    return;
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(renderer_);
+  if (texture_ && display_taken_) {
+    SDL_Rect area = display_area();
+    SDL_RenderCopy(renderer_, texture_, nullptr, &area);
+  }
+  SDL_RenderPresent(renderer_);
+}
+
+void sdl_host::present(const pixel_buffer &front) {
+  display_width_ = front.width;
+  display_height_ = front.height;
+  if (update_texture(front))
+    draw();
+  collect_events();
+}
+
+void sdl_host::post(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (post_input_ && message != WM_NULL)
+    post_input_(message, wParam, lParam);
+}
+
+void sdl_host::collect_events() {
+  event_batch batch;
+  SDL_Event event;
+  while (SDL_PollEvent(&event))
+    handle_event(event, batch);
+  if (batch.redraw)
+    draw();
+}
+
+bool sdl_host::wait_for_input() {
+  if (!window_)
+    return false;
+  event_batch batch;
+  SDL_Event event;
+  if (!SDL_WaitEvent(&event))
+    return false;
+  do
+    handle_event(event, batch);
+  while (SDL_PollEvent(&event));
+  if (batch.redraw)
+    draw();
+  return true;
+}
+
+void sdl_host::handle_event(const SDL_Event &event, event_batch &batch) {
+  switch (event.type) {
+  case SDL_QUIT:
+    if (!batch.close_posted)
+      post(WM_CLOSE, 0, 0);
+    batch.close_posted = true;
+    break;
+  case SDL_WINDOWEVENT:
+    switch (event.window.event) {
+    case SDL_WINDOWEVENT_CLOSE:
+      if (!batch.close_posted)
+        post(WM_CLOSE, 0, 0);
+      batch.close_posted = true;
+      break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+      focused_ = true;
+      break;
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+      // Only a focus the window really had can be lost; without a window manager none comes.
+      if (focused_ && display_taken_ && full_screen_)
+        lost_ = true;
+      focused_ = false;
+      break;
+    case SDL_WINDOWEVENT_EXPOSED:
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+      batch.redraw = true;
+      break;
+    }
+    break;
+  case SDL_KEYDOWN:
+  case SDL_KEYUP: {
+    const SDL_KeyboardEvent &key = event.key;
+    bool is_return = key.keysym.scancode == SDL_SCANCODE_RETURN;
+    if (is_return && key.type == SDL_KEYDOWN && (key.keysym.mod & KMOD_ALT)) {
+      // Alt+Enter belongs to the host: switch window and full screen.
+      if (!key.repeat)
+        set_full_screen(!full_screen_);
+      swallow_return_up_ = true;
+      break;
+    }
+    if (is_return && key.type == SDL_KEYUP && swallow_return_up_) {
+      swallow_return_up_ = false;
+      break;
+    }
+    input_message message = key_message(key);
+    post(message.message, message.wParam, message.lParam);
+    break;
+  }
+  case SDL_MOUSEBUTTONDOWN:
+  case SDL_MOUSEBUTTONUP: {
+    WPARAM flag = 0;
+    switch (event.button.button) {
+    case SDL_BUTTON_LEFT:
+      flag = MK_LBUTTON;
+      break;
+    case SDL_BUTTON_RIGHT:
+      flag = MK_RBUTTON;
+      break;
+    case SDL_BUTTON_MIDDLE:
+      flag = MK_MBUTTON;
+      break;
+    }
+    if (event.type == SDL_MOUSEBUTTONDOWN)
+      buttons_held_ |= flag;
+    else
+      buttons_held_ &= ~flag;
+    input_message message = button_message(event.button, buttons_held_);
+    post(message.message, message.wParam, message.lParam);
+    break;
+  }
+  }
+}
+
+void sdl_host::window_created(HWND window, int width, int height) {
+  if (window_ || !video_started_)
+    return;
+  intro_window_ = window;
+  Uint32 flags = 0;
+  int x = 0, y = 0;
+  if (full_screen_) {
+    flags |= SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS;
+  } else {
+    int scale = windowed_scale(desktop_width_, desktop_height_, display_width_, display_height_);
+    width = display_width_ * scale;
+    height = display_height_ * scale;
+    x = y = SDL_WINDOWPOS_CENTERED;
+    flags |= SDL_WINDOW_RESIZABLE;
+  }
+  window_ = SDL_CreateWindow(window_title, x, y, width, height, flags);
+  if (!window_) {
+    std::fprintf(stderr, "brevantic-intro: cannot open a window: %s\n", SDL_GetError());
+    return;
+  }
+  renderer_ = SDL_CreateRenderer(window_, -1, 0);
+  if (!renderer_)
+    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+  if (!renderer_)
+    std::fprintf(stderr, "brevantic-intro: cannot draw into the window: %s\n", SDL_GetError());
+  apply_window_icon();
+  draw();
+}
+
+void sdl_host::close_window() {
+  if (texture_)
+    SDL_DestroyTexture(texture_);
+  if (renderer_)
+    SDL_DestroyRenderer(renderer_);
+  if (window_)
+    SDL_DestroyWindow(window_);
+  texture_ = nullptr;
+  renderer_ = nullptr;
+  window_ = nullptr;
+  intro_window_ = nullptr;
+}
+
+void sdl_host::window_destroyed(HWND window) {
+  if (window == intro_window_)
+    close_window();
+}
+
+void sdl_host::before_peek_message() {}
+
+std::uint32_t sdl_host::milliseconds() {
+  // The monotonic clock counts from the system's start, as timeGetTime does; 32 bits wrap.
+  auto since_start = std::chrono::steady_clock::now().time_since_epoch();
+  return std::uint32_t(std::chrono::duration_cast<std::chrono::milliseconds>(since_start).count());
+}
+
+void sdl_host::show_message_box(const char *caption, const char *text) {
+  if (video_started_)
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, caption, text, window_);
+}
+
+void sdl_host::cursor_visibility_changed(bool visible) {
+  if (video_started_)
+    SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
+}
+
+void sdl_host::debug_output(const char *utf8_text) { std::fputs(utf8_text, stderr); }
+
+void SDLCALL sdl_host::audio_callback(void *self, Uint8 *stream, int length) {
+  sdl_host *host = static_cast<sdl_host *>(self);
+  host->mix_(host->mix_user_, reinterpret_cast<std::int16_t *>(stream), length / 4);
+}
+
+bool sdl_host::open_audio(int rate, audio_mix_callback mix, void *user) {
+  close_audio();
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    std::fprintf(stderr, "brevantic-intro: no sound: %s\n", SDL_GetError());
+    return false;
+  }
+  mix_ = mix;
+  mix_user_ = user;
+  SDL_AudioSpec wanted{};
+  wanted.freq = rate;
+  wanted.format = AUDIO_S16SYS;
+  wanted.channels = 2;
+  wanted.samples = audio_buffer_frames;
+  wanted.callback = &sdl_host::audio_callback;
+  wanted.userdata = this;
+  SDL_AudioSpec obtained{};
+  // No changes allowed: SDL delivers exactly this format, converting for the device if needed.
+  audio_device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
+  if (audio_device_ == 0) {
+    std::fprintf(stderr, "brevantic-intro: no sound: %s\n", SDL_GetError());
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    mix_ = nullptr;
+    mix_user_ = nullptr;
+    return false;
+  }
+  SDL_PauseAudioDevice(audio_device_, 0);
+  return true;
+}
+
+void sdl_host::lock_audio() {
+  if (audio_device_)
+    SDL_LockAudioDevice(audio_device_);
+}
+
+void sdl_host::unlock_audio() {
+  if (audio_device_)
+    SDL_UnlockAudioDevice(audio_device_);
+}
+
+void sdl_host::close_audio() {
+  if (!audio_device_)
+    return;
+  // Returns once the callback has run for the last time.
+  SDL_CloseAudioDevice(audio_device_);
+  audio_device_ = 0;
+  mix_ = nullptr;
+  mix_user_ = nullptr;
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+} // namespace platform

@@ -1,0 +1,121 @@
+// The SDL2 host: a real window, keyboard, mouse and sound. The emulated 320×240 display is shown
+// scaled by a whole multiple, centred on black, and keeps a refresh of its own.
+#pragma once
+
+#include "host/host.h"
+#include "sdl_settings.h"
+
+#include <SDL.h>
+
+#include <chrono>
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// The first vertical blank after `now` on the steady timeline of `refresh_hz` blanks a second
+// that began at `origin`.
+std::chrono::steady_clock::time_point
+next_vertical_blank(std::chrono::steady_clock::time_point origin,
+                    std::chrono::steady_clock::time_point now, int refresh_hz);
+
+// The largest whole multiple of a width×height display that fits an output; at least 1.
+int whole_scale_to_fit(int output_width, int output_height, int width, int height);
+
+// The display's pixels as 0x00RRGGBB words, rows tightly packed; 5- and 6-bit channels widen
+// by repeating their top bits, so full intensity stays full.
+void convert_to_xrgb8888(const pixel_buffer &source, std::uint32_t *target);
+
+// Where window-system input goes: platform::post_input_message in the executable.
+using input_sink = void (*)(UINT message, WPARAM wParam, LPARAM lParam);
+
+class sdl_host final : public host {
+public:
+  sdl_host(sdl_host_settings settings, input_sink post_input);
+  ~sdl_host() override;
+  sdl_host(const sdl_host &) = delete;
+  sdl_host &operator=(const sdl_host &) = delete;
+
+  // Opens SDL's video. False, with SDL's reason in `error`, when there is no display.
+  bool start(std::string &error);
+  // The icon resource (an .ico file) the window shows once it exists; the data must outlive
+  // the host. Null for none.
+  void set_window_icon(const unsigned char *ico, std::size_t size);
+
+  // Full screen or a window; Alt+Enter switches between them.
+  bool full_screen() const { return full_screen_; }
+  void set_full_screen(bool full_screen);
+  SDL_Window *window() const { return window_; }
+  // Where the emulated display lands in the window's pixels.
+  SDL_Rect display_area() const;
+
+  int desktop_width() override;
+  int desktop_height() override;
+  bool display_offers(int width, int height, int bpp) override;
+  pixel_layout layout_for_depth(int bpp) override;
+  void take_display(int width, int height, int bpp) override;
+  void give_display_back() override;
+  bool display_lost() override;
+  void wait_vertical_blank() override;
+  void present(const pixel_buffer &front) override;
+  void window_created(HWND window, int width, int height) override;
+  void window_destroyed(HWND window) override;
+  void before_peek_message() override;
+  bool wait_for_input() override;
+  std::uint32_t milliseconds() override;
+  void show_message_box(const char *caption, const char *text) override;
+  void cursor_visibility_changed(bool visible) override;
+  void debug_output(const char *utf8_text) override;
+  bool open_audio(int rate, audio_mix_callback mix, void *user) override;
+  void lock_audio() override;
+  void unlock_audio() override;
+  void close_audio() override;
+
+private:
+  static void SDLCALL audio_callback(void *self, Uint8 *stream, int length);
+  void apply_window_icon();
+  bool update_texture(const pixel_buffer &front);
+  void draw();
+  // One round of window events; the window manager's close comes as a window event and a quit.
+  struct event_batch {
+    bool close_posted = false;
+    bool redraw = false;
+  };
+  void collect_events();
+  void handle_event(const SDL_Event &event, event_batch &batch);
+  void post(UINT message, WPARAM wParam, LPARAM lParam);
+  void close_window();
+
+  sdl_host_settings settings_;
+  input_sink post_input_;
+  bool video_started_ = false;
+  int desktop_width_ = 0;
+  int desktop_height_ = 0;
+  std::chrono::steady_clock::time_point blank_origin_;
+
+  HWND intro_window_ = nullptr;
+  SDL_Window *window_ = nullptr;
+  SDL_Renderer *renderer_ = nullptr;
+  SDL_Texture *texture_ = nullptr;
+  int texture_width_ = 0;
+  int texture_height_ = 0;
+  std::vector<std::uint32_t> staging_;
+  const unsigned char *icon_ = nullptr;
+  std::size_t icon_size_ = 0;
+
+  bool full_screen_ = true;
+  bool display_taken_ = false;
+  int display_width_ = 320;
+  int display_height_ = 240;
+  bool focused_ = false;
+  bool lost_ = false;
+  bool swallow_return_up_ = false;
+  WPARAM buttons_held_ = 0;
+
+  SDL_AudioDeviceID audio_device_ = 0;
+  audio_mix_callback mix_ = nullptr;
+  void *mix_user_ = nullptr;
+};
+
+} // namespace platform

@@ -1,0 +1,28 @@
+// Window-system input as Windows delivers it: SDL's key and mouse events turned into the
+// messages, virtual-key codes and lParam bits that USER32 posts.
+#pragma once
+
+#include <SDL.h>
+#include <windows.h>
+
+namespace platform {
+
+struct input_message {
+  UINT message = WM_NULL;
+  WPARAM wParam = 0;
+  LPARAM lParam = 0;
+};
+
+// The virtual-key code of a key, 0 for keys that Windows has no code for. Letters and digits
+// follow the keyboard layout (the key's symbol), every other key its position.
+int virtual_key_of(const SDL_Keysym &key);
+
+// WM_KEYDOWN or WM_KEYUP (WM_SYSKEYDOWN or WM_SYSKEYUP with Alt or for F10). Keys without a
+// virtual-key code give WM_NULL: nothing is posted for them.
+input_message key_message(const SDL_KeyboardEvent &event);
+
+// WM_LBUTTONDOWN and its kin for the left, right and middle buttons; WM_NULL for other buttons.
+// `buttons_held` is the MK_ state after the event.
+input_message button_message(const SDL_MouseButtonEvent &event, WPARAM buttons_held);
+
+} // namespace platform

@@ -1,0 +1,55 @@
+// The executable's entry point: sets up the SDL host and the built-in resources, then runs the
+// Windows program as Windows would, through WinMain.
+#include "host/sdl/sdl_host.h"
+#include "user32/input.h"
+#include "user32/resources.h"
+
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+// Exit status when the host itself cannot run (no display); WinMain's own results are 0 and 1.
+constexpr int host_failure_status = 2;
+
+// The command line as WinMain receives it: the arguments after the program's name, those with
+// spaces quoted.
+std::string command_line_of(int argc, char **argv) {
+  std::string line;
+  for (int i = 1; i < argc; ++i) {
+    std::string argument = argv[i];
+    if (!line.empty())
+      line += ' ';
+    if (argument.empty() || argument.find_first_of(" \t") != std::string::npos)
+      line += '"' + argument + '"';
+    else
+      line += argument;
+  }
+  return line;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+  platform::sdl_host host(platform::read_sdl_host_settings_from_environment(),
+                          platform::post_input_message);
+  std::string error;
+  if (!host.start(error)) {
+    std::fprintf(stderr, "brevantic-intro: cannot open the display: %s\n", error.c_str());
+    return host_failure_status;
+  }
+  platform::set_current_host(&host);
+
+#ifdef BREVANTIC_EMBEDDED_RESOURCES
+  platform::set_resources(platform::embedded_resources, platform::embedded_resource_count);
+  if (const platform::resource *icon = platform::find_resource("ICON", "IDI_MAIN_ICON"))
+    host.set_window_icon(icon->data, icon->size);
+#endif
+
+  std::string command_line = command_line_of(argc, argv);
+  int result = WinMain(GetModuleHandleA(NULL), NULL, command_line.data(), SW_SHOWDEFAULT);
+  platform::set_current_host(nullptr);
+  return result;
+}

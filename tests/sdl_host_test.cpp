@@ -1,0 +1,400 @@
+// The SDL host on a real X server (Xvfb): the window, what reaches the screen, and input.
+#include "host/sdl/sdl_host.h"
+#include "host/sdl/sdl_input.h"
+#include "support/xvfb_server.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+using platform::input_message;
+using platform::pixel_layout;
+using platform::sdl_host;
+using platform::sdl_host_settings;
+using testing_support::xvfb_server;
+using clock_type = std::chrono::steady_clock;
+
+TEST(SdlHostTimeline, TheNextBlankIsTheFirstOnTheSteadyTimelineAfterNow) {
+  const clock_type::time_point origin{std::chrono::seconds(1000)};
+  struct blank_case {
+    int hz;
+    std::int64_t now_ns; // after the origin
+    std::int64_t expected_ns;
+  };
+  const blank_case cases[] = {
+      {60, 0, 16'666'667}, // exactly on a blank: the next one
+      {60, 1, 16'666'667},
+      {60, 16'666'666, 16'666'667},
+      {60, 16'666'667, 33'333'334},     // blank 2 is at ceil(2/60 s)
+      {60, 999'999'999, 1'000'000'000}, // blank 60 is a whole second: no drift
+      {60, 1'000'000'000, 1'016'666'667},
+      {60, 3'600'000'000'000, 3'600'016'666'667}, // an hour later, still on the grid
+      {50, 25'000'000, 40'000'000},
+      {1, 500'000'000, 1'000'000'000},
+      {1000, 1'500'000, 2'000'000},
+  };
+  for (const blank_case &c : cases) {
+    auto next =
+        platform::next_vertical_blank(origin, origin + std::chrono::nanoseconds(c.now_ns), c.hz);
+    EXPECT_EQ((next - origin).count(), std::chrono::nanoseconds(c.expected_ns).count())
+        << c.hz << " Hz at " << c.now_ns << " ns";
+  }
+  EXPECT_EQ(platform::next_vertical_blank(origin, origin - 5s, 60), origin);
+}
+
+TEST(SdlHostScale, TheDisplayGrowsByTheLargestWholeMultipleThatFits) {
+  struct scale_case {
+    int output_width, output_height, expected;
+  };
+  const scale_case cases[] = {
+      {1024, 768, 3}, {1920, 1080, 4}, {2560, 1440, 6}, {1280, 1024, 4},
+      {640, 480, 2},  {320, 240, 1},   {319, 240, 1},   {100, 100, 1},
+  };
+  for (const scale_case &c : cases)
+    EXPECT_EQ(platform::whole_scale_to_fit(c.output_width, c.output_height, 320, 240), c.expected)
+        << c.output_width << "x" << c.output_height;
+}
+
+TEST(SdlHostStart, WithoutAnXServerTheHostSaysWhy) {
+  const char *display = std::getenv("DISPLAY");
+  std::string saved = display ? display : "";
+  unsetenv("DISPLAY");
+  setenv("SDL_VIDEODRIVER", "x11", 1);
+  {
+    sdl_host host({}, nullptr);
+    std::string error;
+    EXPECT_FALSE(host.start(error));
+    EXPECT_FALSE(error.empty());
+  }
+  if (display)
+    setenv("DISPLAY", saved.c_str(), 1);
+}
+
+std::vector<input_message> g_posted;
+void record_input(UINT message, WPARAM wParam, LPARAM lParam) {
+  g_posted.push_back({message, wParam, lParam});
+}
+
+HWND intro_window() { return reinterpret_cast<HWND>(std::uintptr_t(0x1000)); }
+
+// A 320×240 front buffer whose every pixel differs from its neighbours, so a shifted or
+// mis-scaled copy cannot match.
+struct test_frame {
+  pixel_layout layout;
+  std::vector<std::uint8_t> bytes;
+  std::vector<std::uint32_t> rgb; // what each pixel should look like on a 24-bit screen
+  platform::pixel_buffer buffer() {
+    return {bytes.data(), 320 * platform::bytes_per_pixel(layout), 320, 240, layout};
+  }
+};
+
+test_frame make_frame(pixel_layout layout) {
+  // Channels of 0 and 255 only, so the 16-bit layouts show them exactly.
+  static const std::uint32_t full_colours[] = {0x000000, 0xFF0000, 0x00FF00, 0x0000FF,
+                                               0xFFFF00, 0xFF00FF, 0x00FFFF, 0xFFFFFF};
+  static const std::uint32_t any_colours[] = {0x123456, 0xFEDCBA, 0x00FF00, 0x010203,
+                                              0x800000, 0x008000, 0x000080, 0xFFFFFF};
+  const std::uint32_t *colours = layout == pixel_layout::rgb888 ? any_colours : full_colours;
+  test_frame frame{layout, {}, {}};
+  int bytes = platform::bytes_per_pixel(layout);
+  frame.bytes.resize(320 * 240 * bytes);
+  frame.rgb.resize(320 * 240);
+  for (int y = 0; y < 240; ++y)
+    for (int x = 0; x < 320; ++x) {
+      std::uint32_t rgb = colours[(x * 3 + y * 5 + (x * y) % 7) % 8];
+      std::uint32_t value = platform::encode_rgb(layout, rgb >> 16, (rgb >> 8) & 0xFF, rgb & 0xFF);
+      for (int b = 0; b < bytes; ++b)
+        frame.bytes[(y * 320 + x) * bytes + b] = (value >> (8 * b)) & 0xFF;
+      frame.rgb[y * 320 + x] = rgb;
+    }
+  return frame;
+}
+
+class SdlHostOnXvfb : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() { server_ = new xvfb_server(1024, 768); }
+  static void TearDownTestSuite() {
+    delete server_;
+    server_ = nullptr;
+  }
+
+  void SetUp() override {
+    ASSERT_FALSE(server_->name().empty()) << server_->error();
+    setenv("DISPLAY", server_->name().c_str(), 1);
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    g_posted.clear();
+  }
+
+  std::unique_ptr<sdl_host> start_host(sdl_host_settings settings = {}) {
+    auto host = std::make_unique<sdl_host>(settings, &record_input);
+    std::string error;
+    EXPECT_TRUE(host->start(error)) << error;
+    return host;
+  }
+
+  // The intro's window, as CreateWindowExA makes it.
+  void create_window(sdl_host &host) {
+    host.window_created(intro_window(), host.desktop_width(), host.desktop_height());
+    testing_support::keep_loaded_libraries();
+  }
+
+  // The intro's window and its exclusive 320×240 display, as DirectDraw sets them up.
+  std::unique_ptr<sdl_host> start_host_with_display(int bpp = 24, sdl_host_settings settings = {}) {
+    auto host = start_host(settings);
+    create_window(*host);
+    host->take_display(320, 240, bpp);
+    return host;
+  }
+
+  // Presents `frame` (as Flip does, again and again) until `done` or a time limit.
+  template <typename Predicate>
+  bool present_until(sdl_host &host, test_frame &frame, Predicate done) {
+    auto end = clock_type::now() + 10s;
+    while (!done()) {
+      if (clock_type::now() > end)
+        return false;
+      host.present(frame.buffer());
+      std::this_thread::sleep_for(10ms);
+    }
+    return true;
+  }
+
+  // The screen shows `frame` scaled 3× at (32, 24) with black around it; the first difference
+  // when it does not.
+  std::string difference_from_expected(const std::vector<std::uint32_t> &screen,
+                                       const test_frame &frame) {
+    if (screen.size() != 1024u * 768u)
+      return "no screen";
+    for (int y = 0; y < 768; ++y)
+      for (int x = 0; x < 1024; ++x) {
+        bool inside = x >= 32 && x < 992 && y >= 24 && y < 744;
+        std::uint32_t expected = inside ? frame.rgb[(y - 24) / 3 * 320 + (x - 32) / 3] : 0;
+        std::uint32_t seen = screen[std::size_t(y) * 1024 + x];
+        if (seen != expected) {
+          char text[96];
+          std::snprintf(text, sizeof text, "(%d, %d) is %06X, expected %06X", x, y, seen, expected);
+          return text;
+        }
+      }
+    return "";
+  }
+
+  static xvfb_server *server_;
+};
+
+xvfb_server *SdlHostOnXvfb::server_ = nullptr;
+
+TEST_F(SdlHostOnXvfb, TheWindowCoversTheDesktopAndShowsTheDisplayCentredAtAWholeScale) {
+  auto host = start_host();
+  EXPECT_EQ(host->desktop_width(), 1024);
+  EXPECT_EQ(host->desktop_height(), 768);
+  create_window(*host);
+  ASSERT_NE(host->window(), nullptr);
+  int width = 0, height = 0, x = -1, y = -1;
+  SDL_GetWindowSize(host->window(), &width, &height);
+  SDL_GetWindowPosition(host->window(), &x, &y);
+  EXPECT_EQ(width, 1024);
+  EXPECT_EQ(height, 768);
+  EXPECT_EQ(x, 0);
+  EXPECT_EQ(y, 0);
+  EXPECT_TRUE(host->full_screen());
+  SDL_Rect area = host->display_area();
+  EXPECT_EQ(area.x, 32);
+  EXPECT_EQ(area.y, 24);
+  EXPECT_EQ(area.w, 960);
+  EXPECT_EQ(area.h, 720);
+}
+
+TEST_F(SdlHostOnXvfb, APresentedFrameReachesTheScreenScaledByThreeInEveryLayout) {
+  const std::pair<pixel_layout, int> layouts[] = {
+      {pixel_layout::rgb888, 24}, {pixel_layout::rgb565, 16}, {pixel_layout::rgb555, 16}};
+  for (auto [layout, bpp] : layouts) {
+    SCOPED_TRACE(int(layout));
+    sdl_host_settings settings;
+    if (layout == pixel_layout::rgb555)
+      settings.layout16 = layout;
+    auto host = start_host_with_display(bpp, settings);
+    EXPECT_EQ(host->layout_for_depth(bpp), layout);
+    test_frame frame = make_frame(layout);
+    std::string difference;
+    bool shown = present_until(*host, frame, [&] {
+      difference = difference_from_expected(server_->capture_screen(), frame);
+      return difference.empty();
+    });
+    EXPECT_TRUE(shown) << difference;
+  }
+}
+
+TEST_F(SdlHostOnXvfb, GivingTheDisplayBackLeavesTheWindowBlack) {
+  auto host = start_host_with_display();
+  test_frame frame = make_frame(pixel_layout::rgb888);
+  ASSERT_TRUE(present_until(*host, frame, [&] {
+    return difference_from_expected(server_->capture_screen(), frame).empty();
+  }));
+  host->give_display_back();
+  auto end = clock_type::now() + 10s;
+  std::vector<std::uint32_t> screen;
+  do {
+    screen = server_->capture_screen();
+    if (std::all_of(screen.begin(), screen.end(), [](std::uint32_t p) { return p == 0; }))
+      break;
+    std::this_thread::sleep_for(10ms);
+  } while (clock_type::now() < end);
+  EXPECT_TRUE(std::all_of(screen.begin(), screen.end(), [](std::uint32_t p) { return p == 0; }));
+}
+
+TEST_F(SdlHostOnXvfb, KeysAndClicksFromTheXServerArriveAsWindowsMessages) {
+  auto host = start_host_with_display();
+  test_frame frame = make_frame(pixel_layout::rgb888);
+  host->present(frame.buffer());
+  ASSERT_TRUE(
+      testing_support::run_xdotool(*server_, {"mousemove", "100", "200", "key", "Escape", "space",
+                                              "a", "7", "F5", "Up", "Return", "click", "1"}));
+  std::vector<input_message> downs;
+  auto collect = [&] {
+    downs.clear();
+    for (const input_message &message : g_posted)
+      if (message.message == WM_KEYDOWN || message.message == WM_LBUTTONDOWN)
+        downs.push_back(message);
+    return downs.size() >= 8;
+  };
+  ASSERT_TRUE(present_until(*host, frame, collect)) << downs.size() << " presses arrived";
+  const WPARAM keys[] = {VK_ESCAPE, VK_SPACE, 'A', '7', VK_F1 + 4, VK_UP, VK_RETURN};
+  for (int i = 0; i < 7; ++i) {
+    EXPECT_EQ(downs[i].message, UINT(WM_KEYDOWN)) << i;
+    EXPECT_EQ(downs[i].wParam, keys[i]) << i;
+  }
+  EXPECT_EQ(downs[0].lParam, LPARAM(0x00010001)); // Escape's scan code, first press
+  EXPECT_EQ(downs[7].message, UINT(WM_LBUTTONDOWN));
+  EXPECT_EQ(downs[7].wParam, WPARAM(MK_LBUTTON));
+  EXPECT_EQ(downs[7].lParam, LPARAM((200 << 16) | 100));
+  int key_ups = 0;
+  for (const input_message &message : g_posted)
+    key_ups += message.message == WM_KEYUP;
+  EXPECT_EQ(key_ups, 7);
+}
+
+TEST_F(SdlHostOnXvfb, AltEnterSwitchesBetweenWindowAndFullScreenWithoutAMessage) {
+  auto host = start_host_with_display();
+  test_frame frame = make_frame(pixel_layout::rgb888);
+  host->present(frame.buffer());
+  ASSERT_TRUE(testing_support::run_xdotool(*server_, {"key", "alt+Return"}));
+  ASSERT_TRUE(present_until(*host, frame, [&] { return !host->full_screen(); }));
+  int width = 0, height = 0;
+  auto window_is = [&](int w, int h) {
+    SDL_GetWindowSize(host->window(), &width, &height);
+    return width == w && height == h;
+  };
+  // The largest whole multiple that leaves a tenth of the desktop free: 2× on 1024×768.
+  EXPECT_TRUE(present_until(*host, frame, [&] { return window_is(640, 480); }))
+      << width << "x" << height;
+  EXPECT_FALSE(host->display_lost());
+
+  ASSERT_TRUE(testing_support::run_xdotool(*server_, {"key", "alt+Return"}));
+  ASSERT_TRUE(present_until(*host, frame, [&] { return host->full_screen(); }));
+  EXPECT_TRUE(present_until(*host, frame, [&] { return window_is(1024, 768); }))
+      << width << "x" << height;
+  for (const input_message &message : g_posted)
+    EXPECT_NE(message.wParam, WPARAM(VK_RETURN)) << "message " << message.message;
+}
+
+TEST_F(SdlHostOnXvfb, WindowedSettingOpensAWindowOfAWholeMultiple) {
+  sdl_host_settings settings;
+  settings.windowed = true;
+  auto host = start_host_with_display(24, settings);
+  int width = 0, height = 0;
+  SDL_GetWindowSize(host->window(), &width, &height);
+  EXPECT_EQ(width, 640);
+  EXPECT_EQ(height, 480);
+  EXPECT_FALSE(host->full_screen());
+  SDL_Rect area = host->display_area();
+  EXPECT_EQ(area.x, 0);
+  EXPECT_EQ(area.y, 0);
+  EXPECT_EQ(area.w, 640);
+}
+
+TEST_F(SdlHostOnXvfb, TheDisplayIsLostOnlyWhenAFocusItHadGoesWhileFullScreen) {
+  enum focus { gained, lost };
+  struct focus_case {
+    const char *what;
+    std::vector<focus> events;
+    bool windowed;
+    bool display_taken;
+    bool lost;
+  };
+  const focus_case cases[] = {
+      {"focus gained then lost", {gained, lost}, false, true, true},
+      {"lost for good", {gained, lost, gained}, false, true, true},
+      {"lost without having been gained", {lost}, false, true, false},
+      {"gained only", {gained}, false, true, false},
+      {"in a window", {gained, lost}, true, true, false},
+      {"before the display is taken", {gained, lost}, false, false, false},
+  };
+  test_frame frame = make_frame(pixel_layout::rgb888);
+  for (const focus_case &c : cases) {
+    SCOPED_TRACE(c.what);
+    sdl_host_settings settings;
+    settings.windowed = c.windowed;
+    auto host = start_host(settings);
+    create_window(*host);
+    auto deliver = [&](focus f) {
+      SDL_Event event{};
+      event.type = SDL_WINDOWEVENT;
+      event.window.windowID = SDL_GetWindowID(host->window());
+      event.window.event = f == gained ? SDL_WINDOWEVENT_FOCUS_GAINED : SDL_WINDOWEVENT_FOCUS_LOST;
+      SDL_PushEvent(&event);
+      host->present(frame.buffer());
+    };
+    // Whatever the X server says about focus first, before the display is taken, loses nothing;
+    // then the window starts without focus.
+    for (int i = 0; i < 30; ++i) {
+      host->present(frame.buffer());
+      std::this_thread::sleep_for(10ms);
+    }
+    deliver(lost);
+    EXPECT_FALSE(host->display_lost());
+    if (c.display_taken)
+      host->take_display(320, 240, 24);
+    for (focus f : c.events)
+      deliver(f);
+    EXPECT_EQ(host->display_lost(), c.lost);
+  }
+}
+
+TEST_F(SdlHostOnXvfb, TheWindowManagersCloseBecomesOneCloseMessage) {
+  auto host = start_host_with_display();
+  test_frame frame = make_frame(pixel_layout::rgb888);
+  SDL_Event close{};
+  close.type = SDL_WINDOWEVENT;
+  close.window.windowID = SDL_GetWindowID(host->window());
+  close.window.event = SDL_WINDOWEVENT_CLOSE;
+  SDL_PushEvent(&close);
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  SDL_PushEvent(&quit);
+  host->present(frame.buffer());
+  int closes = 0;
+  for (const input_message &message : g_posted)
+    closes += message.message == WM_CLOSE;
+  EXPECT_EQ(closes, 1);
+}
+
+TEST_F(SdlHostOnXvfb, TheRefreshPacesVerticalBlanksWhateverTheMonitor) {
+  sdl_host_settings settings;
+  settings.refresh_hz = 1000; // keeps the test short; the timeline is tested above
+  auto host = start_host(settings);
+  auto before = clock_type::now();
+  for (int i = 0; i < 20; ++i)
+    host->wait_vertical_blank();
+  // Twenty blanks of a 1000 Hz display take at least 19 ms, whatever the real monitor does.
+  EXPECT_GE(clock_type::now() - before, 19ms);
+}
+
+} // namespace
