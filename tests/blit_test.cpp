@@ -112,6 +112,34 @@ TEST(Blit, OpaqueCopyTakesEveryPixelAndNothingAround) {
     }
 }
 
+// Stores with no byte to spare after their last pixel: a column ending there must stay inside
+// (the sanitizer build catches a stray access) and leave its neighbours alone.
+TEST(Blit, ColumnsEndingAtTheLastPixelOfTightStores) {
+  for (pixel_layout layout : all_layouts) {
+    const int bytes = platform::bytes_per_pixel(layout);
+    const std::uint32_t key = green_key(layout);
+    std::vector<std::uint8_t> source_store(std::size_t(4 * bytes) * 3);
+    std::vector<std::uint8_t> dest_store(std::size_t(5 * bytes) * 6, 0x5A);
+    const pixel_buffer source{source_store.data(), 4 * bytes, 4, 3, layout};
+    const pixel_buffer dest{dest_store.data(), 5 * bytes, 5, 6, layout};
+    const std::uint32_t column[3] = {0x0102, key, 0x0304};
+    for (int y = 0; y < 3; ++y)
+      for (int b = 0; b < bytes; ++b)
+        source_store[std::size_t(y) * source.pitch + 3 * bytes + b] =
+            std::uint8_t(column[y] >> (8 * b));
+    const std::vector<std::uint8_t> before = dest_store;
+    platform::copy_pixels_keyed(dest, source, {3, 0, 4, 3, 1, 3}, key);
+    for (int y = 0; y < 6; ++y)
+      for (int x = 0; x < 5; ++x)
+        for (int b = 0; b < bytes; ++b) {
+          const std::size_t at = std::size_t(y) * dest.pitch + x * bytes + b;
+          const bool written = x == 4 && y >= 3 && column[y - 3] != key;
+          ASSERT_EQ(dest_store[at], written ? std::uint8_t(column[y - 3] >> (8 * b)) : before[at])
+              << "layout " << int(layout) << " at " << x << "," << y;
+        }
+  }
+}
+
 TEST(Blit, KeyAboveThePixelWidthMatchesNothing) {
   image source(20, 2, pixel_layout::rgb565), dest(20, 2, pixel_layout::rgb565);
   for (int x = 0; x < 20; ++x)

@@ -10,14 +10,50 @@
 namespace platform {
 namespace {
 
+// Kept here rather than called across files: it is asked on every blit.
+int pixel_bytes(pixel_layout layout) { return layout == pixel_layout::rgb888 ? 3 : 2; }
+
 std::uint8_t *pixel_address(const pixel_buffer &buffer, int x, int y, int bytes) {
   return buffer.pixels + std::ptrdiff_t(y) * buffer.pitch + std::ptrdiff_t(x) * bytes;
 }
 
-// One row of a keyed copy: n pixels from s to d, leaving out those equal to the key.
-typedef void (*keyed_row_function)(std::uint8_t *d, const std::uint8_t *s, int n,
-                                   std::uint32_t key);
+// Loads and stores of one pixel of 2 or 3 bytes.
+template <int bytes> struct pixel_io;
+template <> struct pixel_io<2> {
+  static std::uint32_t load(const std::uint8_t *at) {
+    std::uint16_t value;
+    std::memcpy(&value, at, 2);
+    return value;
+  }
+  static void store(std::uint8_t *at, std::uint32_t value) {
+    const std::uint16_t low = std::uint16_t(value);
+    std::memcpy(at, &low, 2);
+  }
+};
+template <> struct pixel_io<3> {
+  static std::uint32_t load(const std::uint8_t *at) {
+    std::uint16_t low;
+    std::memcpy(&low, at, 2);
+    return low | std::uint32_t(at[2]) << 16;
+  }
+  static void store(std::uint8_t *at, std::uint32_t value) {
+    const std::uint16_t low = std::uint16_t(value);
+    std::memcpy(at, &low, 2);
+    at[2] = std::uint8_t(value >> 16);
+  }
+};
 
+// n pixels from s to d one at a time, leaving out those equal to the key.
+template <int bytes>
+inline void keyed_pixels(std::uint8_t *d, const std::uint8_t *s, int n, std::uint32_t key) {
+  for (int i = 0; i < n; ++i) {
+    const std::uint32_t value = pixel_io<bytes>::load(s + bytes * i);
+    if (value != key)
+      pixel_io<bytes>::store(d + bytes * i, value);
+  }
+}
+
+// One row of a keyed copy, wide enough for the vector paths.
 void keyed_row_16(std::uint8_t *d, const std::uint8_t *s, int n, std::uint32_t key) {
   int i = 0;
 #if defined(__SSE2__)
@@ -35,12 +71,7 @@ void keyed_row_16(std::uint8_t *d, const std::uint8_t *s, int n, std::uint32_t k
     }
   }
 #endif
-  for (; i < n; ++i) {
-    std::uint16_t pixel;
-    std::memcpy(&pixel, s + 2 * i, 2);
-    if (pixel != key)
-      std::memcpy(d + 2 * i, &pixel, 2);
-  }
+  keyed_pixels<2>(d + 2 * i, s + 2 * i, n - i, key);
 }
 
 #if defined(__SSE2__)
@@ -57,10 +88,10 @@ __m128i bytes_from_bits(unsigned bits) {
 // every three bytes finds the key pixels (all three bytes equal); runs of opaque or key pixels,
 // common in artwork, take the fast paths.
 void keyed_row_24(std::uint8_t *d, const std::uint8_t *s, int n, std::uint32_t key) {
-  const std::uint8_t blue = key & 0xFF, green = (key >> 8) & 0xFF, red = (key >> 16) & 0xFF;
   int i = 0;
 #if defined(__SSE2__)
-  if (n >= 16) {
+  {
+    const std::uint8_t blue = key & 0xFF, green = (key >> 8) & 0xFF, red = (key >> 16) & 0xFF;
     alignas(16) std::uint8_t pattern[48];
     for (int j = 0; j < 48; j += 3) {
       pattern[j] = blue;
@@ -101,15 +132,54 @@ void keyed_row_24(std::uint8_t *d, const std::uint8_t *s, int n, std::uint32_t k
     }
   }
 #endif
-  for (; i < n; ++i) {
-    const std::uint8_t *in = s + 3 * i;
-    if (in[0] != blue || in[1] != green || in[2] != red) {
-      std::uint8_t *out = d + 3 * i;
-      out[0] = in[0];
-      out[1] = in[1];
-      out[2] = in[2];
+  keyed_pixels<3>(d + 3 * i, s + 3 * i, n - i, key);
+}
+
+// A keyed block: narrow ones (the scrollers' one-pixel columns) pixel by pixel without a call
+// per row, wide ones row by row through the vector paths.
+template <int bytes>
+void keyed_block(std::uint8_t *to, int to_pitch, const std::uint8_t *from, int from_pitch,
+                 int width, int height, std::uint32_t key) {
+  constexpr int wide = bytes == 3 ? 16 : 8;
+  if (width == 1) {
+    // A column: choosing between old and new value keeps the loop free of branches that
+    // glyph edges would mispredict.
+    for (int row = 0; row < height; ++row, to += to_pitch, from += from_pitch) {
+      const std::uint32_t value = pixel_io<bytes>::load(from);
+      const std::uint32_t old = pixel_io<bytes>::load(to);
+      pixel_io<bytes>::store(to, value == key ? old : value);
     }
+    return;
   }
+  if (width < wide) {
+    for (int row = 0; row < height; ++row, to += to_pitch, from += from_pitch)
+      keyed_pixels<bytes>(to, from, width, key);
+    return;
+  }
+  for (int row = 0; row < height; ++row, to += to_pitch, from += from_pitch)
+    bytes == 3 ? keyed_row_24(to, from, width, key) : keyed_row_16(to, from, width, key);
+}
+
+// Whether the byte after pixel (x, y) still belongs to the store.
+bool byte_follows(const pixel_buffer &buffer, int x, int y) {
+  return y + 1 < buffer.height || x + 1 < buffer.width || buffer.pitch > buffer.width * 3;
+}
+
+// A 24-bit column through 4-byte accesses that carry the following byte along unchanged, which
+// is cheaper than assembling three bytes; a last row that nothing follows goes byte by byte.
+void keyed_column_24(std::uint8_t *to, int to_pitch, const std::uint8_t *from, int from_pitch,
+                     int height, bool last_row_wide, std::uint32_t key) {
+  const int wide_rows = last_row_wide ? height : height - 1;
+  for (int row = 0; row < wide_rows; ++row, to += to_pitch, from += from_pitch) {
+    std::uint32_t source, old;
+    std::memcpy(&source, from, 4);
+    std::memcpy(&old, to, 4);
+    const std::uint32_t value = source & 0xFFFFFF;
+    const std::uint32_t merged = value == key ? old : (old & 0xFF000000) | value;
+    std::memcpy(to, &merged, 4);
+  }
+  if (!last_row_wide)
+    keyed_pixels<3>(to, from, 1, key);
 }
 
 bool blocks_overlap(const blit_area &area) {
@@ -122,7 +192,7 @@ bool blocks_overlap(const blit_area &area) {
 void copy_pixels(const pixel_buffer &dst, const pixel_buffer &src, const blit_area &area) {
   if (area.width <= 0 || area.height <= 0)
     return;
-  const int bytes = bytes_per_pixel(dst.layout);
+  const int bytes = pixel_bytes(dst.layout);
   const std::size_t row_bytes = std::size_t(area.width) * bytes;
   const std::uint8_t *from = pixel_address(src, area.src_x, area.src_y, bytes);
   std::uint8_t *to = pixel_address(dst, area.dst_x, area.dst_y, bytes);
@@ -152,7 +222,7 @@ void copy_pixels_keyed(const pixel_buffer &dst, const pixel_buffer &src, const b
                        std::uint32_t key) {
   if (area.width <= 0 || area.height <= 0)
     return;
-  const int bytes = bytes_per_pixel(dst.layout);
+  const int bytes = pixel_bytes(dst.layout);
   if (key >> (8 * bytes) != 0) {
     // Wider than a pixel: no pixel equals it.
     copy_pixels(dst, src, area);
@@ -166,19 +236,25 @@ void copy_pixels_keyed(const pixel_buffer &dst, const pixel_buffer &src, const b
     copy_pixels_keyed(dst, aside, {0, 0, area.dst_x, area.dst_y, area.width, area.height}, key);
     return;
   }
-  const keyed_row_function keyed_row = bytes == 2 ? keyed_row_16 : keyed_row_24;
   const std::uint8_t *from = pixel_address(src, area.src_x, area.src_y, bytes);
   std::uint8_t *to = pixel_address(dst, area.dst_x, area.dst_y, bytes);
-  for (int row = 0; row < area.height; ++row)
-    keyed_row(to + std::ptrdiff_t(row) * dst.pitch, from + std::ptrdiff_t(row) * src.pitch,
-              area.width, key);
+  if (bytes == 3 && area.width == 1) {
+    const int last = area.height - 1;
+    keyed_column_24(to, dst.pitch, from, src.pitch, area.height,
+                    byte_follows(src, area.src_x, area.src_y + last) &&
+                        byte_follows(dst, area.dst_x, area.dst_y + last),
+                    key);
+  } else if (bytes == 3)
+    keyed_block<3>(to, dst.pitch, from, src.pitch, area.width, area.height, key);
+  else
+    keyed_block<2>(to, dst.pitch, from, src.pitch, area.width, area.height, key);
 }
 
 void fill_pixels(const pixel_buffer &dst, int x, int y, int width, int height,
                  std::uint32_t value) {
   if (width <= 0 || height <= 0)
     return;
-  const int bytes = bytes_per_pixel(dst.layout);
+  const int bytes = pixel_bytes(dst.layout);
   std::uint8_t *first = pixel_address(dst, x, y, bytes);
   // The first row pixel by pixel, then every other row as a copy of it.
   for (int i = 0; i < width; ++i)

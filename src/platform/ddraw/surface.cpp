@@ -145,9 +145,7 @@ public:
     const bool keyed = transfer & DDBLTFAST_SRCCOLORKEY;
     if (keyed && !source.keyed_)
       return DDERR_INVALIDPARAMS;
-    if (HRESULT refused = refuse_drawing())
-      return refused;
-    if (HRESULT refused = source.refuse_drawing())
+    if (HRESULT refused = refuse_drawing(&source))
       return refused;
     if (source.pixels_.layout != pixels_.layout)
       return DDERR_INVALIDPIXELFORMAT;
@@ -293,11 +291,16 @@ private:
   bool in_video_memory() const { return caps_ & DDSCAPS_VIDEOMEMORY; }
   bool busy() const { return locked_ || dc_; }
 
-  // Why a blit may not touch this surface now, or DD_OK.
-  HRESULT refuse_drawing() const {
-    if (in_video_memory() && display_->video_memory_lost())
+  // Why a blit may not touch this surface (and its source) now, or DD_OK. Surfaces of one
+  // display ask the host once.
+  HRESULT refuse_drawing(const surface *source = nullptr) const {
+    const bool source_on_card = source && source->in_video_memory();
+    if ((in_video_memory() || (source_on_card && source->display_ == display_)) &&
+        display_->video_memory_lost())
       return DDERR_SURFACELOST;
-    if (busy())
+    if (source_on_card && source->display_ != display_ && source->display_->video_memory_lost())
+      return DDERR_SURFACELOST;
+    if (busy() || (source && source->busy()))
       return DDERR_SURFACEBUSY;
     return DD_OK;
   }
