@@ -104,11 +104,11 @@ TEST(RunLogOfAWholeRun, RecordsTheModeUsed) {
     platform::test_host_settings settings;
     settings.offered_depths = {depth};
     whole_run_result run = run_whole_intro(settings, with_fixture_artwork());
+  remove_tree(run.directory);
     EXPECT_EQ(run.exit_code, 0) << run.stderr_text;
     ASSERT_TRUE(run.log_written);
     EXPECT_TRUE(std::regex_match(run.log_bytes, log_of_mode(std::to_string(depth).c_str())))
         << run.log_bytes;
-    remove_tree(run.directory);
   }
 }
 

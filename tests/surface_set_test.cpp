@@ -81,6 +81,7 @@ TEST_P(SurfaceCreation, FailingEveryPlacementShowsTheSystemMemoryResult) {
                      {"CreateSurface", first + 2, S_FALSE},
                      {"CreateSurface", first + 3, DDERR_OUTOFMEMORY}};
   whole_run_result run = run_whole_intro(settings, with_fixture_artwork());
+  remove_tree(run.directory);
   expect_error_exit(run,
                     std::string("Error: -> CreateSurface (") + surface_rows[index].label + ") <-\n",
                     DDERR_OUTOFMEMORY, "");
@@ -103,6 +104,7 @@ TEST(SurfaceCreation, ASurfaceThatFitsOnlyInSystemMemoryStillRuns) {
                      {"CreateSurface", first + 1, S_FALSE},
                      {"CreateSurface", first + 2, DDERR_OUTOFVIDEOMEMORY}};
   whole_run_result run = run_whole_intro(settings, with_fixture_artwork());
+  remove_tree(run.directory);
   EXPECT_EQ(run.signal, "");
   EXPECT_EQ(run.exit_code, 0) << run.stderr_text;
   EXPECT_TRUE(run.observed.message_boxes.empty());
@@ -128,6 +130,7 @@ TEST_P(SetUpStep, FailureShowsItsContextAndDebugText) {
   platform::test_host_settings settings;
   settings.faults = c.faults;
   whole_run_result run = run_whole_intro(settings, with_fixture_artwork(c.left_out));
+  remove_tree(run.directory);
   expect_error_exit(run, c.context, c.shown_result, c.debug_output);
 }
 
