@@ -48,6 +48,7 @@ TEST_P(DisplayFailure, ShowsItsStepAndReleasesWhatWasMade) {
   settings.offered_depths = c.offered_depths;
   settings.faults = c.faults;
   whole_run_result run = run_whole_intro(settings, with_fixture_artwork());
+  remove_tree(run.directory);
 
   EXPECT_EQ(run.signal, "");
   EXPECT_EQ(run.exit_code, 1);
@@ -153,6 +154,7 @@ TEST_P(DisplayMode, FallsBackToSixteenBitsSilently) {
   settings.faults = c.faults;
   settings.layout16 = c.layout16;
   whole_run_result run = run_whole_intro(settings, with_fixture_artwork());
+  remove_tree(run.directory);
 
   EXPECT_EQ(run.signal, "");
   EXPECT_EQ(run.exit_code, 0) << run.stderr_text;

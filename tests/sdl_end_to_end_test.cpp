@@ -1,0 +1,380 @@
+// The stand-in over the SDL host on a real X server: a window made by CreateWindowExA, frames
+// drawn and flipped through DirectDraw, input read back through the message queue; and the
+// built executable run as a user runs it.
+#include "host/sdl/sdl_host.h"
+#include "support/whole_run.h"
+#include "support/xvfb_server.h"
+#include "user32/input.h"
+
+#include <ddraw.h>
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <memory>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char **environ;
+
+namespace {
+
+using namespace std::chrono_literals;
+using testing_support::xvfb_server;
+using clock_type = std::chrono::steady_clock;
+
+LRESULT CALLBACK plain_window_proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  return DefWindowProcA(window, message, wParam, lParam);
+}
+
+class StandInOnXvfb : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() { server_ = new xvfb_server(1024, 768); }
+  static void TearDownTestSuite() {
+    delete server_;
+    server_ = nullptr;
+  }
+  void SetUp() override {
+    ASSERT_FALSE(server_->name().empty()) << server_->error();
+    setenv("DISPLAY", server_->name().c_str(), 1);
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+  }
+  static xvfb_server *server_;
+};
+
+xvfb_server *StandInOnXvfb::server_ = nullptr;
+
+// The intro's own way onto the screen: its window, exclusive mode, the flipping chain.
+struct directdraw_screen {
+  HWND window = nullptr;
+  IDirectDraw *ddraw = nullptr;
+  IDirectDraw2 *ddraw2 = nullptr;
+  IDirectDrawSurface *primary = nullptr;
+  IDirectDrawSurface *back = nullptr;
+  IDirectDrawSurface *block = nullptr; // 30×30, for a second colour
+  DWORD green_mask = 0;
+
+  HRESULT open(const char *class_name, DWORD bpp) {
+    WNDCLASSA window_class{};
+    window_class.lpfnWndProc = plain_window_proc;
+    window_class.hInstance = GetModuleHandleA(nullptr);
+    window_class.lpszClassName = class_name;
+    RegisterClassA(&window_class);
+    window = CreateWindowExA(WS_EX_TOPMOST, class_name, class_name, WS_POPUP, 0, 0,
+                             GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), nullptr,
+                             nullptr, window_class.hInstance, nullptr);
+    if (!window)
+      return E_FAIL;
+    ShowWindow(window, SW_SHOWDEFAULT);
+    if (HRESULT result = DirectDrawCreate(nullptr, &ddraw, nullptr))
+      return result;
+    if (HRESULT result = ddraw->SetCooperativeLevel(window, 0x17))
+      return result;
+    if (HRESULT result =
+            ddraw->QueryInterface(IID_IDirectDraw2, reinterpret_cast<void **>(&ddraw2)))
+      return result;
+    if (HRESULT result = ddraw2->SetDisplayMode(320, 240, 24, 0, 0)) {
+      if (bpp == 24)
+        return result;
+      if (HRESULT result16 = ddraw2->SetDisplayMode(320, 240, 16, 0, 0))
+        return result16;
+    }
+    DDSURFACEDESC desc;
+    std::memset(&desc, 0, sizeof desc);
+    desc.dwSize = sizeof desc;
+    desc.dwFlags = DDSD_CAPS | DDSD_BACKBUFFERCOUNT;
+    desc.dwBackBufferCount = 1;
+    desc.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX;
+    if (HRESULT result = ddraw2->CreateSurface(&desc, &primary, nullptr))
+      return result;
+    DDPIXELFORMAT format;
+    std::memset(&format, 0, sizeof format);
+    format.dwSize = sizeof format;
+    if (HRESULT result = primary->GetPixelFormat(&format))
+      return result;
+    green_mask = format.dwGBitMask;
+    DDSCAPS caps = {DDSCAPS_BACKBUFFER};
+    if (HRESULT result = primary->GetAttachedSurface(&caps, &back))
+      return result;
+    std::memset(&desc, 0, sizeof desc);
+    desc.dwSize = sizeof desc;
+    desc.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
+    desc.dwWidth = 30;
+    desc.dwHeight = 30;
+    desc.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN;
+    return ddraw2->CreateSurface(&desc, &block, nullptr);
+  }
+
+  // A frame as the intro draws one: fills and a copy into the back buffer, then the flip.
+  HRESULT draw_and_flip(DWORD background, DWORD foreground) {
+    DDBLTFX fx;
+    std::memset(&fx, 0, sizeof fx);
+    fx.dwSize = sizeof fx;
+    fx.dwFillColor = background;
+    back->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &fx);
+    fx.dwFillColor = foreground;
+    block->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &fx);
+    back->BltFast(100, 50, block, nullptr, DDBLTFAST_WAIT);
+    return primary->Flip(nullptr, DDFLIP_WAIT);
+  }
+
+  ~directdraw_screen() {
+    if (block)
+      block->Release();
+    if (primary)
+      primary->Release();
+    if (ddraw)
+      ddraw->Release();
+    if (ddraw2)
+      ddraw2->Release();
+    if (window)
+      DestroyWindow(window);
+  }
+};
+
+struct screen_case {
+  const char *what;
+  std::vector<int> offered_depths;
+  platform::pixel_layout layout16;
+  DWORD green_mask;
+  DWORD background, foreground;                 // raw pixel values
+  std::uint32_t background_rgb, foreground_rgb; // as the X screen shows them
+};
+
+TEST_F(StandInOnXvfb, AFlippedFrameAppearsOnTheScreenAndInputComesBackAsMessages) {
+  const screen_case cases[] = {
+      {"24 bits",
+       {24, 16},
+       platform::pixel_layout::rgb565,
+       0xFF00,
+       0x123456,
+       0x00FF00,
+       0x123456,
+       0x00FF00},
+      {"16 bits 5-6-5",
+       {16},
+       platform::pixel_layout::rgb565,
+       0x07E0,
+       0x001F,
+       0x07E0,
+       0x0000FF,
+       0x00FF00},
+      {"16 bits 5-5-5",
+       {16},
+       platform::pixel_layout::rgb555,
+       0x03E0,
+       0x7C00,
+       0x03E0,
+       0xFF0000,
+       0x00FF00},
+  };
+  int run = 0;
+  for (const screen_case &c : cases) {
+    SCOPED_TRACE(c.what);
+    platform::sdl_host_settings settings;
+    settings.offered_depths = c.offered_depths;
+    settings.layout16 = c.layout16;
+    platform::sdl_host host(settings, platform::post_input_message);
+    std::string error;
+    ASSERT_TRUE(host.start(error)) << error;
+    platform::set_current_host(&host);
+    {
+      directdraw_screen screen;
+      std::string class_name = "Stand-in on Xvfb " + std::to_string(++run);
+      ASSERT_EQ(screen.open(class_name.c_str(), 16), DD_OK);
+      testing_support::keep_loaded_libraries();
+      int width = 0, height = 0;
+      SDL_GetWindowSize(host.window(), &width, &height);
+      EXPECT_EQ(width, 1024);
+      EXPECT_EQ(height, 768);
+      EXPECT_EQ(screen.green_mask, c.green_mask);
+
+      // The frame lands 3× at (32, 24); the 30×30 block from (100, 50) covers (332, 174) on.
+      auto expected_at = [&](int x, int y) -> std::uint32_t {
+        if (x < 32 || x >= 992 || y < 24 || y >= 744)
+          return 0;
+        int source_x = (x - 32) / 3, source_y = (y - 24) / 3;
+        bool in_block = source_x >= 100 && source_x < 130 && source_y >= 50 && source_y < 80;
+        return in_block ? c.foreground_rgb : c.background_rgb;
+      };
+      std::string difference = "nothing shown";
+      auto end = clock_type::now() + 10s;
+      while (!difference.empty() && clock_type::now() < end) {
+        ASSERT_EQ(screen.draw_and_flip(c.background, c.foreground), DD_OK);
+        std::vector<std::uint32_t> pixels = server_->capture_screen();
+        difference.clear();
+        for (int y = 0; y < 768 && difference.empty() && !pixels.empty(); ++y)
+          for (int x = 0; x < 1024; ++x)
+            if (pixels[y * 1024 + x] != expected_at(x, y)) {
+              difference = "(" + std::to_string(x) + ", " + std::to_string(y) + ")";
+              break;
+            }
+      }
+      EXPECT_EQ(difference, "");
+
+      ASSERT_TRUE(testing_support::run_xdotool(
+          *server_, {"mousemove", "500", "400", "key", "Escape", "click", "1"}));
+      std::vector<MSG> received;
+      end = clock_type::now() + 10s;
+      while (received.size() < 2 && clock_type::now() < end) {
+        screen.draw_and_flip(c.background, c.foreground); // the flip collects the window's events
+        MSG message;
+        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE))
+          if (message.message == WM_KEYDOWN || message.message == WM_LBUTTONDOWN)
+            received.push_back(message);
+      }
+      ASSERT_EQ(received.size(), 2u);
+      EXPECT_EQ(received[0].message, UINT(WM_KEYDOWN));
+      EXPECT_EQ(received[0].wParam, WPARAM(VK_ESCAPE));
+      EXPECT_EQ(received[0].hwnd, screen.window);
+      EXPECT_EQ(received[1].message, UINT(WM_LBUTTONDOWN));
+      EXPECT_EQ(received[1].lParam, LPARAM((400 << 16) | 500));
+      EXPECT_EQ(received[1].hwnd, screen.window);
+    }
+    platform::set_current_host(nullptr);
+  }
+}
+
+// The executable, run as a child with its own environment; stderr goes to a file.
+struct executable_run {
+  int status = -1;
+  std::string stderr_text;
+  bool finished = false;
+};
+
+class running_executable {
+public:
+  running_executable(const std::string &directory, const std::vector<std::string> &environment)
+      : stderr_path_(directory + "/stderr.txt") {
+    std::vector<std::string> variables;
+    for (char **variable = environ; *variable; ++variable) {
+      std::string text = *variable;
+      bool replaced = false;
+      for (const std::string &setting : environment)
+        replaced |= text.compare(0, text.find('=') + 1, setting, 0, setting.find('=') + 1) == 0;
+      if (!replaced)
+        variables.push_back(text);
+    }
+    for (const std::string &setting : environment)
+      if (setting.back() != '=') // "NAME=" alone removes the variable
+        variables.push_back(setting);
+    std::vector<char *> envp;
+    for (std::string &variable : variables)
+      envp.push_back(variable.data());
+    envp.push_back(nullptr);
+    std::string program = std::string(BREVANTIC_BINARY_DIR) + "/brevantic-intro";
+    char *argv[] = {program.data(), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, stderr_path_.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
+    if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, envp.data()) != 0)
+      pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+  }
+
+  bool started() const { return pid_ > 0; }
+
+  // Whether it has ended; the status once it has.
+  bool ended(executable_run &run) {
+    if (pid_ <= 0)
+      return true;
+    int status = 0;
+    if (waitpid(pid_, &status, WNOHANG) != pid_)
+      return false;
+    pid_ = -1;
+    run.finished = true;
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    run.stderr_text = read_file(stderr_path_);
+    return true;
+  }
+
+  executable_run wait(std::chrono::seconds limit) {
+    executable_run run;
+    auto end = clock_type::now() + limit;
+    while (!ended(run) && clock_type::now() < end)
+      std::this_thread::sleep_for(20ms);
+    return run;
+  }
+
+  ~running_executable() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+
+private:
+  std::string stderr_path_;
+  pid_t pid_ = -1;
+};
+
+TEST(IntroExecutable, WithoutADisplayItSaysSoInOneLineAndFails) {
+  std::string directory = make_temporary_directory();
+  running_executable intro(directory,
+                           {"DISPLAY=", "SDL_VIDEODRIVER=x11", "BREVANTIC_REFRESH=fast"});
+  ASSERT_TRUE(intro.started());
+  executable_run run = intro.wait(60s);
+  ASSERT_TRUE(run.finished);
+  EXPECT_NE(run.status, 0);
+  // The invalid setting is said first, then the host's own failure.
+  EXPECT_EQ(run.stderr_text.rfind("brevantic-intro: BREVANTIC_REFRESH=\"fast\" is not", 0), 0u)
+      << run.stderr_text;
+  std::string second_line = run.stderr_text.substr(run.stderr_text.find('\n') + 1);
+  EXPECT_EQ(second_line.rfind("brevantic-intro: cannot open the display: ", 0), 0u)
+      << run.stderr_text;
+  EXPECT_EQ(std::count(second_line.begin(), second_line.end(), '\n'), 1) << run.stderr_text;
+  EXPECT_FALSE(std::ifstream(directory + "/kavrin.log").good());
+  remove_tree(directory);
+}
+
+TEST_F(StandInOnXvfb, TheIntroRunsOnTheScreenUntilEscapeAndLeavesItsLog) {
+  struct run_case {
+    const char *depths;
+    const char *log_line;
+  };
+  const run_case cases[] = {{"24,16", "320x240x24bpp"}, {"16", "320x240x16bpp"}};
+  for (const run_case &c : cases) {
+    SCOPED_TRACE(c.depths);
+    std::string directory = make_temporary_directory();
+    std::string sound_file = directory + "/sound.raw";
+    std::string music = read_file(std::string(BREVANTIC_SOURCE_DIR) + "/kavrin.dat");
+    std::ofstream(directory + "/kavrin.dat", std::ios::binary) << music;
+    running_executable intro(directory, {"DISPLAY=" + server_->name(), "SDL_VIDEODRIVER=x11",
+                                         "SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + sound_file,
+                                         std::string("BREVANTIC_DEPTHS=") + c.depths});
+    ASSERT_TRUE(intro.started());
+    // Whatever the intro shows first, then Escape; it ends at its next look at the messages.
+    executable_run run;
+    auto end = clock_type::now() + 60s;
+    bool shown = false;
+    while (!shown && !intro.ended(run) && clock_type::now() < end) {
+      std::vector<std::uint32_t> pixels = server_->capture_screen();
+      shown = std::any_of(pixels.begin(), pixels.end(), [](std::uint32_t p) { return p != 0; });
+      std::this_thread::sleep_for(50ms);
+    }
+    if (!run.finished) {
+      testing_support::run_xdotool(*server_, {"key", "Escape"});
+      run = intro.wait(60s);
+    }
+    ASSERT_TRUE(run.finished) << "still running after Escape";
+    EXPECT_EQ(run.status, 0) << run.stderr_text;
+    std::string log = read_file(directory + "/kavrin.log");
+    EXPECT_NE(log.find(c.log_line), std::string::npos) << log;
+    if (!music.empty()) {
+      EXPECT_NE(log.find("Sound is on."), std::string::npos) << log;
+    }
+    remove_tree(directory);
+  }
+}
+
+} // namespace

@@ -1,0 +1,116 @@
+// The XM player on the SDL host, through SDL's disk audio driver: the real audio thread mixes
+// the song and the real output receives it.
+#include "host/sdl/sdl_host.h"
+#include "support/xm_fixtures.h"
+#include "xm_player.h"
+#include "xm_stats.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <thread>
+#include <vector>
+
+#include <unistd.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+std::FILE *g_stream = nullptr;
+xm_file_handle stream_open(const char *name) {
+  g_stream = std::fopen(name, "rb");
+  return g_stream ? 1 : 0;
+}
+int stream_close(xm_file_handle) {
+  int result = std::fclose(g_stream);
+  g_stream = nullptr;
+  return result == 0 ? 0 : -1;
+}
+int stream_read(void *buffer, int count, xm_file_handle) {
+  return int(std::fread(buffer, 1, std::size_t(count), g_stream));
+}
+int stream_seek(xm_file_handle, int offset, signed char origin) {
+  return std::fseek(g_stream, offset, origin == 0 ? SEEK_SET : origin == 1 ? SEEK_CUR : SEEK_END);
+}
+int stream_tell(xm_file_handle) { return int(std::ftell(g_stream)); }
+
+class XmPlayerOnSdl : public ::testing::Test {
+protected:
+  void SetUp() override {
+    directory_ = make_scratch_directory();
+    output_ = directory_ + "/output.raw";
+    song_path_ = directory_ + "/song.xm";
+    write_bytes(song_path_, as_string(tone_song()));
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", output_.c_str(), 1);
+    host_ = std::make_unique<platform::sdl_host>(platform::sdl_host_settings(), nullptr);
+    platform::set_current_host(host_.get());
+    xm_set_file_callbacks(stream_open, stream_close, stream_read, stream_seek, stream_tell);
+  }
+  void TearDown() override {
+    xm_close_output();
+    platform::set_current_host(nullptr);
+    host_.reset();
+    unsetenv("SDL_AUDIODRIVER");
+    unsetenv("SDL_DISKAUDIOFILE");
+    remove_scratch_directory(directory_);
+  }
+  std::vector<std::int16_t> written() {
+    std::ifstream file(output_, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(file)), {});
+    std::vector<std::int16_t> samples(bytes.size() / 2);
+    std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
+    return samples;
+  }
+
+  std::string directory_, output_, song_path_;
+  std::unique_ptr<platform::sdl_host> host_;
+};
+
+TEST_F(XmPlayerOnSdl, TheOutputReceivesTheSongAtItsPitch) {
+  ASSERT_TRUE(xm_init_output(44100, 0));
+  xm_song song = xm_load_song(song_path_.c_str(), nullptr);
+  ASSERT_NE(song, nullptr);
+  ASSERT_TRUE(xm_play(song));
+  // Order 0 is 0.96 s of silence; the tone follows.
+  std::this_thread::sleep_for(1800ms);
+  EXPECT_TRUE(xm_free_song(song));
+  xm_output_stats stats = xm_get_output_stats();
+  xm_close_output();
+
+  std::vector<std::int16_t> samples = written();
+  std::size_t first = 0;
+  while (first < samples.size() && std::abs(int(samples[first])) < 64)
+    ++first;
+  ASSERT_LT(first + 2 * 44100 / 2, samples.size()) << "half a second of tone at least";
+  // 440 cycles a second, two zero crossings each, in the left channel.
+  int crossings = 0;
+  for (std::size_t i = first + 2; i < first + 2 * 44100 / 2; i += 2)
+    crossings += (samples[i - 2] < 0) != (samples[i] < 0);
+  EXPECT_NEAR(crossings, 440, 6);
+  EXPECT_TRUE(stats.mixed_on_own_thread);
+  EXPECT_EQ(stats.short_mixes, 0);
+  EXPECT_GT(stats.mixes, 0);
+}
+
+TEST_F(XmPlayerOnSdl, FreeingWhileTheAudioThreadMixesIsSafe) {
+  ASSERT_TRUE(xm_init_output(44100, 0));
+  // Each free must wait out a mix in progress on SDL's thread; under AddressSanitizer a mix of
+  // a freed song would be caught.
+  for (int round = 0; round < 25; ++round) {
+    xm_song song = xm_load_song(song_path_.c_str(), nullptr);
+    ASSERT_NE(song, nullptr);
+    xm_play(song);
+    std::this_thread::sleep_for(std::chrono::milliseconds(round % 5 * 7));
+    EXPECT_TRUE(xm_free_song(song));
+  }
+  EXPECT_EQ(xm_get_output_stats().short_mixes, 0);
+}
+
+} // namespace
