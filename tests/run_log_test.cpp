@@ -87,13 +87,14 @@ whole_run_options with_fixture_artwork() {
   return options;
 }
 
-// What an orderly run leaves: the mode used, and numbers whose values belong to the show.
+// What an orderly run on the test host leaves: the mode used, the sound off (the host has no
+// sound device), and the show's measurements.
 std::regex log_of_mode(const char *depth) {
   return std::regex(std::string("### Brevantic Intro Logfile ###\r\n\r\n"
                                 " - Videomode : 320x240x") +
                     depth +
                     "bpp support\\.\r\n"
-                    " - Soundmode : Sound is o(n|ff)\\.\r\n"
+                    " - Soundmode : Sound is off\\.\r\n"
                     " - FPS \\(frames per second\\) : (0|[1-9][0-9]*)\r\n"
                     " - FPSW \\(frames per second wait\\) : (0|[1-9][0-9]*)\r\n\r\n"
                     "### End of Logfile ###");

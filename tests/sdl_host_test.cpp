@@ -62,6 +62,34 @@ TEST(SdlHostScale, TheDisplayGrowsByTheLargestWholeMultipleThatFits) {
         << c.output_width << "x" << c.output_height;
 }
 
+TEST(SdlHostFrames, EverySixteenBitValueWidensByRepeatingItsTopBits) {
+  for (pixel_layout layout : {pixel_layout::rgb565, pixel_layout::rgb555}) {
+    std::vector<std::uint8_t> bytes(65536 * 2);
+    for (std::uint32_t value = 0; value < 65536; ++value) {
+      bytes[value * 2] = value & 0xFF;
+      bytes[value * 2 + 1] = value >> 8;
+    }
+    std::vector<std::uint32_t> widened(65536);
+    platform::convert_to_xrgb8888({bytes.data(), 512, 256, 256, layout}, widened.data());
+    int green_bits = layout == pixel_layout::rgb565 ? 6 : 5;
+    auto widen = [](std::uint32_t channel, int bits) {
+      return (channel << (8 - bits)) | (channel >> (2 * bits - 8));
+    };
+    for (std::uint32_t value = 0; value < 65536; ++value) {
+      std::uint32_t blue = value & 0x1F, green = (value >> 5) & ((1u << green_bits) - 1),
+                    red = (value >> (5 + green_bits)) & 0x1F;
+      std::uint32_t expected =
+          (widen(red, 5) << 16) | (widen(green, green_bits) << 8) | widen(blue, 5);
+      ASSERT_EQ(widened[value], expected) << int(layout) << " value " << value;
+    }
+  }
+  std::uint8_t bgr[] = {0x56, 0x34, 0x12, 9, 9, 9, 9, 9, 0xBA, 0xDC, 0xFE}; // rows 8 bytes apart
+  std::uint32_t pixels[2];
+  platform::convert_to_xrgb8888({bgr, 8, 1, 2, pixel_layout::rgb888}, pixels);
+  EXPECT_EQ(pixels[0], 0x123456u);
+  EXPECT_EQ(pixels[1], 0xFEDCBAu);
+}
+
 TEST(SdlHostStart, WithoutAnXServerTheHostSaysWhy) {
   const char *display = std::getenv("DISPLAY");
   std::string saved = display ? display : "";
@@ -279,6 +307,19 @@ TEST_F(SdlHostOnXvfb, KeysAndClicksFromTheXServerArriveAsWindowsMessages) {
   for (const input_message &message : g_posted)
     key_ups += message.message == WM_KEYUP;
   EXPECT_EQ(key_ups, 7);
+}
+
+TEST_F(SdlHostOnXvfb, WaitingForInputPostsWhatTheXServerBrings) {
+  auto host = start_host_with_display();
+  test_frame frame = make_frame(pixel_layout::rgb888);
+  host->present(frame.buffer());
+  ASSERT_TRUE(testing_support::run_xdotool(*server_, {"key", "space"}));
+  auto end = clock_type::now() + 10s;
+  while (g_posted.empty() && clock_type::now() < end)
+    ASSERT_TRUE(host->wait_for_input());
+  ASSERT_FALSE(g_posted.empty());
+  EXPECT_EQ(g_posted[0].message, UINT(WM_KEYDOWN));
+  EXPECT_EQ(g_posted[0].wParam, WPARAM(VK_SPACE));
 }
 
 TEST_F(SdlHostOnXvfb, AltEnterSwitchesBetweenWindowAndFullScreenWithoutAMessage) {

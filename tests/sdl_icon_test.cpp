@@ -1,8 +1,11 @@
 #include "host/sdl/sdl_icon.h"
+#include "user32/resources.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace {
@@ -111,6 +114,19 @@ TEST(SdlIcon, RefusesFilesWithoutAUsableImage) {
     platform::icon_image image;
     EXPECT_FALSE(platform::decode_icon_32x32_8bit(file.data(), file.size(), image)) << what;
   }
+}
+
+TEST(SdlIcon, TheProgramsOwnIconGivesTheWindowItsPicture) {
+  const platform::resource *icon = nullptr;
+  for (std::size_t i = 0; i < platform::embedded_resource_count; ++i)
+    if (std::string(platform::embedded_resources[i].type) == "ICON" &&
+        std::string(platform::embedded_resources[i].name) == "IDI_MAIN_ICON")
+      icon = &platform::embedded_resources[i];
+  ASSERT_NE(icon, nullptr);
+  platform::icon_image image;
+  ASSERT_TRUE(platform::decode_icon_32x32_8bit(icon->data, icon->size, image));
+  EXPECT_TRUE(std::any_of(image.argb.begin(), image.argb.end(),
+                          [](std::uint32_t pixel) { return pixel >> 24 == 0xFF; }));
 }
 
 } // namespace

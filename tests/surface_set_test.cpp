@@ -208,25 +208,63 @@ std::uint32_t pixel_at(const DDSURFACEDESC &locked, int x, int y, platform::pixe
   return std::uint32_t(row[x * 2] | row[x * 2 + 1] << 8);
 }
 
-struct layout_case {
+// The colour of pixel (x, y), counted from the top-left, of a 24-bit packed DIB resource.
+bgr_pixel resource_pixel(const platform::resource &bitmap, int x, int y) {
+  auto u32 = [&](std::size_t at) {
+    return std::uint32_t(bitmap.data[at] | bitmap.data[at + 1] << 8 | bitmap.data[at + 2] << 16 |
+                         std::uint32_t(bitmap.data[at + 3]) << 24);
+  };
+  const std::int32_t width = std::int32_t(u32(4));
+  const std::int32_t height = std::int32_t(u32(8));
+  const std::size_t pixels_at = u32(0) + std::size_t(u32(32)) * 4;
+  const std::size_t stride = (std::size_t(width) * 3 + 3) / 4 * 4;
+  const int row = height > 0 ? height - 1 - y : y;
+  const unsigned char *p = bitmap.data + pixels_at + stride * std::size_t(row) + std::size_t(x) * 3;
+  return {p[0], p[1], p[2]};
+}
+
+// Which resource each loaded surface holds, and how many surface pixels one resource pixel makes
+// in each direction.
+struct loaded_row {
+  LPDIRECTDRAWSURFACE *surface;
+  const char *resource;
+  int scale;
+};
+
+const loaded_row loaded_rows[] = {
+    {&surf_background, "BACKGROUND", 2}, {&surf_logo, "LOGO", 1},        {&surf_name, "NAME", 1},
+    {&surf_font_1, "F12X17_01", 1},      {&surf_font_2, "F12X17_02", 1}, {&surf_fps, "FPS", 1},
+    {&surf_label_24, "3224BPP", 1},      {&surf_label_16, "3216BPP", 1},
+};
+
+struct loaded_case {
   const char *name;
+  bool built_in_artwork;
   std::vector<int> offered_depths;
-  platform::pixel_layout layout;
+  platform::pixel_layout layout16;
 };
 
 // Parameters print as their case name.
-void PrintTo(const layout_case &c, std::ostream *out) { *out << c.name; }
+void PrintTo(const loaded_case &c, std::ostream *out) { *out << c.name; }
 
-class LoadedSurfaces : public testing::TestWithParam<layout_case> {};
+class LoadedSurfaces : public testing::TestWithParam<loaded_case> {};
 
-// The surface set right after the set-up, read back in a child: each surface as made, the
-// background doubled, the scroll spaces nothing but the key.
+// The surface set right after the set-up, read back in a child: each surface as made, each
+// holding its bitmap in the display's format (the background doubled into 2x2 blocks), pure
+// green and nothing else become the key, and the scroll spaces hold nothing but the key.
 TEST_P(LoadedSurfaces, HoldTheArtworkAndTheKey) {
-  const layout_case &c = GetParam();
+  const loaded_case &c = GetParam();
+#ifndef BREVANTIC_HAVE_RESOURCES
+  if (c.built_in_artwork)
+    GTEST_SKIP() << "built without the artwork";
+#endif
   platform::test_host_settings settings;
   settings.offered_depths = c.offered_depths;
-  settings.layout16 = c.layout;
-  child_result child = run_in_child(settings, fixture_artwork(), [&](platform::test_host &) {
+  settings.layout16 = c.layout16;
+  std::vector<platform::resource> artwork;
+  if (!c.built_in_artwork)
+    artwork = fixture_artwork();
+  child_result child = run_in_child(settings, artwork, [&](platform::test_host &) {
     std::ostringstream out;
     HWND window = create_main_window(GetModuleHandleA(nullptr), SW_SHOWDEFAULT);
     const char *context = "";
@@ -256,36 +294,45 @@ TEST_P(LoadedSurfaces, HoldTheArtworkAndTheKey) {
       return out.str();
 
     const platform::pixel_layout layout =
-        c.offered_depths.front() == 24 ? platform::pixel_layout::rgb888 : c.layout;
-    DDSURFACEDESC locked = {};
-    locked.dwSize = sizeof locked;
-    if (surf_background->Lock(nullptr, &locked, DDLOCK_WAIT, nullptr) != DD_OK)
-      return std::string("cannot lock the background");
-    int wrong = 0;
-    for (int y = 0; y < 480; ++y)
-      for (int x = 0; x < 640; ++x) {
-        bgr_pixel p = fixture_background_pixel(x / 2, y / 2);
-        if (pixel_at(locked, x, y, layout) != platform::encode_rgb(layout, p.red, p.green, p.blue))
-          if (wrong++ == 0)
-            out << "background (" << x << ", " << y << ") differs\n";
+        c.offered_depths.front() == 24 ? platform::pixel_layout::rgb888 : c.layout16;
+    for (const loaded_row &row : loaded_rows) {
+      const platform::resource *bitmap = platform::find_resource("BITMAP", row.resource);
+      LPDIRECTDRAWSURFACE surface = *row.surface;
+      DDSURFACEDESC locked = {};
+      locked.dwSize = sizeof locked;
+      if (!bitmap || surface->Lock(nullptr, &locked, DDLOCK_WAIT, nullptr) != DD_OK) {
+        out << row.resource << ": no bitmap or no lock\n";
+        continue;
       }
-    surf_background->Unlock(nullptr);
-    if (wrong)
-      out << wrong << " background pixels differ\n";
+      int wrong = 0;
+      for (int y = 0; y < int(locked.dwHeight); ++y)
+        for (int x = 0; x < int(locked.dwWidth); ++x) {
+          bgr_pixel p = resource_pixel(*bitmap, x / row.scale, y / row.scale);
+          std::uint32_t expected = platform::encode_rgb(layout, p.red, p.green, p.blue);
+          std::uint32_t actual = pixel_at(locked, x, y, layout);
+          bool pure_green = p.red == 0 && p.green == 255 && p.blue == 0;
+          if (actual != expected || (actual == g_color_key) != pure_green)
+            if (wrong++ == 0)
+              out << row.resource << " (" << x << ", " << y << ") is " << std::hex << actual
+                  << std::dec << "\n";
+        }
+      surface->Unlock(nullptr);
+      if (wrong)
+        out << row.resource << ": " << wrong << " pixels differ\n";
+    }
 
     for (LPDIRECTDRAWSURFACE space : {surf_space_1, surf_space_2}) {
-      DDSURFACEDESC space_desc = {};
-      space_desc.dwSize = sizeof space_desc;
-      if (space->Lock(nullptr, &space_desc, DDLOCK_WAIT, nullptr) != DD_OK)
+      DDSURFACEDESC locked = {};
+      locked.dwSize = sizeof locked;
+      if (space->Lock(nullptr, &locked, DDLOCK_WAIT, nullptr) != DD_OK)
         return out.str() + "cannot lock a scroll space";
+      int wrong = 0;
       for (int y = 0; y < 17; ++y)
         for (int x = 0; x < 332; ++x)
-          if (pixel_at(space_desc, x, y, layout) != g_color_key) {
-            out << "scroll space pixel (" << x << ", " << y << ") is not the key\n";
-            y = 17;
-            break;
-          }
+          wrong += pixel_at(locked, x, y, layout) != g_color_key;
       space->Unlock(nullptr);
+      if (wrong)
+        out << "a scroll space has " << wrong << " pixels other than the key\n";
     }
     return out.str();
   });
@@ -295,10 +342,14 @@ TEST_P(LoadedSurfaces, HoldTheArtworkAndTheKey) {
 
 INSTANTIATE_TEST_SUITE_P(
     Modes, LoadedSurfaces,
-    testing::Values(layout_case{"TwentyFourBits", {24, 16}, platform::pixel_layout::rgb565},
-                    layout_case{"SixteenBits565", {16}, platform::pixel_layout::rgb565},
-                    layout_case{"SixteenBits555", {16}, platform::pixel_layout::rgb555}),
-    [](const testing::TestParamInfo<layout_case> &info) { return std::string(info.param.name); });
+    testing::Values(
+        loaded_case{"TwentyFourBits", false, {24, 16}, platform::pixel_layout::rgb565},
+        loaded_case{"SixteenBits565", false, {16}, platform::pixel_layout::rgb565},
+        loaded_case{"SixteenBits555", false, {16}, platform::pixel_layout::rgb555},
+        loaded_case{"BuiltInArtworkTwentyFourBits", true, {24, 16}, platform::pixel_layout::rgb565},
+        loaded_case{"BuiltInArtworkSixteenBits565", true, {16}, platform::pixel_layout::rgb565},
+        loaded_case{"BuiltInArtworkSixteenBits555", true, {16}, platform::pixel_layout::rgb555}),
+    [](const testing::TestParamInfo<loaded_case> &info) { return std::string(info.param.name); });
 
 struct placement_case {
   const char *name;

@@ -41,32 +41,56 @@ next_vertical_blank(std::chrono::steady_clock::time_point origin,
   return origin + nanoseconds(at);
 }
 
+namespace {
+
+// A 16-bit pixel widened to 0x00RRGGBB is the OR of one word for its low byte and one for its
+// high byte: every widened bit comes from a single source bit, even for green, whose bits lie in
+// both bytes. Two tables of 256 words each do the whole conversion.
+struct widening_tables {
+  std::uint32_t low[256];
+  std::uint32_t high[256];
+};
+
+constexpr std::uint32_t widen5(std::uint32_t v) { return (v << 3) | (v >> 2); }
+constexpr std::uint32_t widen6(std::uint32_t v) { return (v << 2) | (v >> 4); }
+
+std::uint32_t widen16(pixel_layout layout, std::uint32_t value) {
+  if (layout == pixel_layout::rgb565)
+    return (widen5(value >> 11) << 16) | (widen6((value >> 5) & 0x3F) << 8) | widen5(value & 0x1F);
+  return (widen5((value >> 10) & 0x1F) << 16) | (widen5((value >> 5) & 0x1F) << 8) |
+         widen5(value & 0x1F);
+}
+
+widening_tables make_widening_tables(pixel_layout layout) {
+  widening_tables tables{};
+  for (std::uint32_t byte = 0; byte < 256; ++byte) {
+    tables.low[byte] = widen16(layout, byte);
+    tables.high[byte] = widen16(layout, byte << 8);
+  }
+  return tables;
+}
+
+const widening_tables &tables_for(pixel_layout layout) {
+  static const widening_tables rgb565 = make_widening_tables(pixel_layout::rgb565);
+  static const widening_tables rgb555 = make_widening_tables(pixel_layout::rgb555);
+  return layout == pixel_layout::rgb565 ? rgb565 : rgb555;
+}
+
+} // namespace
+
 void convert_to_xrgb8888(const pixel_buffer &source, std::uint32_t *target) {
+  const widening_tables *tables =
+      source.layout == pixel_layout::rgb888 ? nullptr : &tables_for(source.layout);
   for (int y = 0; y < source.height; ++y) {
     const std::uint8_t *row = source.pixels + std::ptrdiff_t(y) * source.pitch;
     std::uint32_t *out = target + std::ptrdiff_t(y) * source.width;
-    switch (source.layout) {
-    case pixel_layout::rgb888:
+    if (!tables) {
       for (int x = 0; x < source.width; ++x, row += 3)
         out[x] =
             std::uint32_t(row[0]) | (std::uint32_t(row[1]) << 8) | (std::uint32_t(row[2]) << 16);
-      break;
-    case pixel_layout::rgb565:
-      for (int x = 0; x < source.width; ++x, row += 2) {
-        std::uint32_t value = std::uint32_t(row[0]) | (std::uint32_t(row[1]) << 8);
-        std::uint32_t red = value >> 11, green = (value >> 5) & 0x3F, blue = value & 0x1F;
-        out[x] = (((red << 3) | (red >> 2)) << 16) | (((green << 2) | (green >> 4)) << 8) |
-                 ((blue << 3) | (blue >> 2));
-      }
-      break;
-    case pixel_layout::rgb555:
-      for (int x = 0; x < source.width; ++x, row += 2) {
-        std::uint32_t value = std::uint32_t(row[0]) | (std::uint32_t(row[1]) << 8);
-        std::uint32_t red = (value >> 10) & 0x1F, green = (value >> 5) & 0x1F, blue = value & 0x1F;
-        out[x] = (((red << 3) | (red >> 2)) << 16) | (((green << 3) | (green >> 2)) << 8) |
-                 ((blue << 3) | (blue >> 2));
-      }
-      break;
+    } else {
+      for (int x = 0; x < source.width; ++x, row += 2)
+        out[x] = tables->low[row[0]] | tables->high[row[1]];
     }
   }
 }

@@ -1,0 +1,65 @@
+// What the SDL host does with every flipped frame before the GPU scales it: widening the
+// 320×240 front buffer to 32-bit pixels, beside SDL_ConvertPixels doing the same conversion.
+// The argument is the layout: 0 for 24 bits, 1 for 5-6-5, 2 for 5-5-5.
+#include "host/sdl/sdl_host.h"
+
+#include <SDL.h>
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+constexpr int width = 320, height = 240;
+
+platform::pixel_layout layout_of(const benchmark::State &state) {
+  return static_cast<platform::pixel_layout>(state.range(0));
+}
+
+std::vector<std::uint8_t> front_buffer(platform::pixel_layout layout) {
+  std::vector<std::uint8_t> bytes(std::size_t(width) * height * platform::bytes_per_pixel(layout));
+  for (std::size_t i = 0; i < bytes.size(); ++i)
+    bytes[i] = static_cast<std::uint8_t>(i * 131 + (i >> 7));
+  return bytes;
+}
+
+void label(benchmark::State &state) {
+  static const char *const names[] = {"24 bits", "5-6-5", "5-5-5"};
+  state.SetLabel(names[state.range(0)]);
+  state.SetBytesProcessed(state.iterations() * width * height * 4);
+}
+
+void standin_widen(benchmark::State &state) {
+  platform::pixel_layout layout = layout_of(state);
+  std::vector<std::uint8_t> front = front_buffer(layout);
+  std::vector<std::uint32_t> target(std::size_t(width) * height);
+  platform::pixel_buffer buffer{front.data(), width * platform::bytes_per_pixel(layout), width,
+                                height, layout};
+  for (auto _ : state) {
+    platform::convert_to_xrgb8888(buffer, target.data());
+    benchmark::DoNotOptimize(target.data());
+    benchmark::ClobberMemory();
+  }
+  label(state);
+}
+BENCHMARK(standin_widen)->DenseRange(0, 2);
+
+void sdl_convert_pixels(benchmark::State &state) {
+  platform::pixel_layout layout = layout_of(state);
+  static const Uint32 formats[] = {SDL_PIXELFORMAT_BGR24, SDL_PIXELFORMAT_RGB565,
+                                   SDL_PIXELFORMAT_RGB555};
+  std::vector<std::uint8_t> front = front_buffer(layout);
+  std::vector<std::uint32_t> target(std::size_t(width) * height);
+  for (auto _ : state) {
+    SDL_ConvertPixels(width, height, formats[state.range(0)], front.data(),
+                      width * platform::bytes_per_pixel(layout), SDL_PIXELFORMAT_XRGB8888,
+                      target.data(), width * 4);
+    benchmark::DoNotOptimize(target.data());
+    benchmark::ClobberMemory();
+  }
+  label(state);
+}
+BENCHMARK(sdl_convert_pixels)->DenseRange(0, 2);
+
+} // namespace
