@@ -434,6 +434,33 @@ TEST_F(SdlHostOnXvfb, FocusTakenAwayOnTheXServerLosesTheDisplayForGood) {
   EXPECT_TRUE(host->display_lost());
 }
 
+TEST_F(SdlHostOnXvfb, TheMessageBoxIsARealWindowThatReturnEnds) {
+  auto host = start_host_with_display();
+  host->give_display_back(); // as the error path does before its box
+  // The box blocks until the user answers it: here another client finds it by its caption,
+  // gives it the focus, and xdotool presses Return.
+  bool answered = false;
+  std::thread user([&] {
+    testing_support::x_client client(*server_);
+    auto end = clock_type::now() + 30s;
+    while (clock_type::now() < end) {
+      unsigned long box = client.find_window("Brevantic box test");
+      if (!box && answered)
+        break; // it has closed
+      if (box) {
+        client.focus(box);
+        answered = testing_support::run_xdotool(*server_, {"key", "Return"});
+      }
+      std::this_thread::sleep_for(100ms);
+    }
+  });
+  auto before = clock_type::now();
+  host->show_message_box("Brevantic box test", "Error: -> SetDisplayMode <-\n\n\nDirectX Error:");
+  user.join();
+  EXPECT_TRUE(answered);
+  EXPECT_LT(clock_type::now() - before, 60s);
+}
+
 TEST_F(SdlHostOnXvfb, TheWindowManagersCloseBecomesOneCloseMessage) {
   auto host = start_host_with_display();
   test_frame frame = make_frame(pixel_layout::rgb888);

@@ -128,6 +128,28 @@ void x_client::focus(unsigned long window) {
   XSync(static_cast<Display *>(display_), False);
 }
 
+unsigned long x_client::find_window(const std::string &title) {
+  if (!display_)
+    return 0;
+  Display *display = static_cast<Display *>(display_);
+  Window root = 0, parent = 0, *children = nullptr;
+  unsigned int count = 0;
+  unsigned long found = 0;
+  if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
+    return 0;
+  for (unsigned int i = 0; i < count && !found; ++i) {
+    XTextProperty name;
+    if (XGetWMName(display, children[i], &name) && name.value) {
+      if (std::string(reinterpret_cast<char *>(name.value), name.nitems) == title)
+        found = children[i];
+      XFree(name.value);
+    }
+  }
+  if (children)
+    XFree(children);
+  return found;
+}
+
 unsigned long x11_window_of(void *sdl_window) {
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);

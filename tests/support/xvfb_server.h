@@ -45,6 +45,8 @@ public:
 
   bool connected() const { return display_ != nullptr; }
   void focus(unsigned long window);
+  // A top-level window whose title is `title`; 0 when there is none.
+  unsigned long find_window(const std::string &title);
   unsigned long own_window() const { return own_window_; }
 
 private:
