@@ -1,5 +1,6 @@
 #include "ddraw/blit.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -248,6 +249,84 @@ void copy_pixels_keyed(const pixel_buffer &dst, const pixel_buffer &src, const b
     keyed_block<3>(to, dst.pitch, from, src.pitch, area.width, area.height, key);
   else
     keyed_block<2>(to, dst.pitch, from, src.pitch, area.width, area.height, key);
+}
+
+opaque_runs find_opaque_runs(const pixel_buffer &src, std::uint32_t key) {
+  opaque_runs found;
+  const int bytes = pixel_bytes(src.layout);
+  for (int y = 0; y < src.height; ++y) {
+    found.row_start.push_back(std::uint32_t(found.bounds.size() / 2));
+    const std::uint8_t *row = src.pixels + std::ptrdiff_t(y) * src.pitch;
+    int x = 0;
+    while (x < src.width) {
+      auto is_key = [&](int at) {
+        return (bytes == 3 ? pixel_io<3>::load(row + 3 * at) : pixel_io<2>::load(row + 2 * at)) ==
+               key;
+      };
+      while (x < src.width && is_key(x))
+        ++x;
+      const int begin = x;
+      while (x < src.width && !is_key(x))
+        ++x;
+      if (x > begin) {
+        found.bounds.push_back(std::uint16_t(begin));
+        found.bounds.push_back(std::uint16_t(x));
+      }
+    }
+  }
+  found.row_start.push_back(std::uint32_t(found.bounds.size() / 2));
+  return found;
+}
+
+namespace {
+
+// n bytes between distinct stores; short runs, the common case in artwork, without a call.
+inline void copy_run_bytes(std::uint8_t *to, const std::uint8_t *from, std::size_t n) {
+  if (n > 32) {
+    std::memcpy(to, from, n);
+    return;
+  }
+  // Two moves of a fixed size that together cover the run, overlapping in its middle.
+  auto pair = [&](auto word) {
+    decltype(word) head, tail;
+    std::memcpy(&head, from, sizeof head);
+    std::memcpy(&tail, from + n - sizeof tail, sizeof tail);
+    std::memcpy(to, &head, sizeof head);
+    std::memcpy(to + n - sizeof tail, &tail, sizeof tail);
+  };
+  struct sixteen {
+    std::uint64_t low, high;
+  };
+  if (n >= 16)
+    pair(sixteen{});
+  else if (n >= 8)
+    pair(std::uint64_t{});
+  else if (n >= 4)
+    pair(std::uint32_t{});
+  else
+    pair(std::uint16_t{});
+}
+
+} // namespace
+
+void copy_runs(const pixel_buffer &dst, const pixel_buffer &src, const opaque_runs &runs,
+               const blit_area &area) {
+  const int bytes = pixel_bytes(dst.layout);
+  const int left = area.src_x, right = area.src_x + area.width;
+  for (int row = 0; row < area.height; ++row) {
+    const int y = area.src_y + row;
+    const std::uint8_t *from = src.pixels + std::ptrdiff_t(y) * src.pitch;
+    std::uint8_t *to = pixel_address(dst, area.dst_x, area.dst_y + row, bytes);
+    for (std::uint32_t run = runs.row_start[y]; run < runs.row_start[y + 1]; ++run) {
+      const int begin = std::max<int>(runs.bounds[2 * run], left);
+      const int end = std::min<int>(runs.bounds[2 * run + 1], right);
+      if (begin >= right)
+        break;
+      if (end > begin)
+        copy_run_bytes(to + std::ptrdiff_t(begin - left) * bytes,
+                       from + std::ptrdiff_t(begin) * bytes, std::size_t(end - begin) * bytes);
+    }
+  }
 }
 
 void fill_pixels(const pixel_buffer &dst, int x, int y, int width, int height,
