@@ -137,18 +137,17 @@ void keyed_row_24(std::uint8_t *d, const std::uint8_t *s, int n, std::uint32_t k
 }
 
 // A keyed block: narrow ones (the scrollers' one-pixel columns) pixel by pixel without a call
-// per row, wide ones row by row through the vector paths.
+// per row, wide ones row by row through the vector paths. Glyph strokes run in long vertical
+// runs, so a plain branch on the key predicts well and saves reading the destination.
 template <int bytes>
 void keyed_block(std::uint8_t *to, int to_pitch, const std::uint8_t *from, int from_pitch,
                  int width, int height, std::uint32_t key) {
   constexpr int wide = bytes == 3 ? 16 : 8;
   if (width == 1) {
-    // A column: choosing between old and new value keeps the loop free of branches that
-    // glyph edges would mispredict.
     for (int row = 0; row < height; ++row, to += to_pitch, from += from_pitch) {
       const std::uint32_t value = pixel_io<bytes>::load(from);
-      const std::uint32_t old = pixel_io<bytes>::load(to);
-      pixel_io<bytes>::store(to, value == key ? old : value);
+      if (value != key)
+        pixel_io<bytes>::store(to, value);
     }
     return;
   }
@@ -167,9 +166,9 @@ bool byte_follows(const pixel_buffer &buffer, int x, int y) {
 }
 
 // A 24-bit column: each source pixel is read as one 4-byte word, which is cheaper than
-// assembling three bytes; the destination is written in place of three bytes, so the next
-// column's reads never wait on a store that overlaps them. A last source row that nothing
-// follows is read byte by byte.
+// assembling three bytes; the destination is only written, three bytes, never read, so the
+// next column never waits on a store that overlaps it. A last source row that nothing follows
+// is read byte by byte.
 void keyed_column_24(std::uint8_t *to, int to_pitch, const std::uint8_t *from, int from_pitch,
                      int height, bool last_row_wide, std::uint32_t key) {
   const int wide_rows = last_row_wide ? height : height - 1;
@@ -177,9 +176,8 @@ void keyed_column_24(std::uint8_t *to, int to_pitch, const std::uint8_t *from, i
     std::uint32_t source;
     std::memcpy(&source, from, 4);
     const std::uint32_t value = source & 0xFFFFFF;
-    const std::uint32_t old = pixel_io<3>::load(to);
-    // Choosing between old and new keeps the loop free of branches that glyph edges mispredict.
-    pixel_io<3>::store(to, value == key ? old : value);
+    if (value != key)
+      pixel_io<3>::store(to, value);
   }
   if (!last_row_wide)
     keyed_pixels<3>(to, from, 1, key);
