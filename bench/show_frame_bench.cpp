@@ -1,4 +1,4 @@
-// One show frame's drawing, three ways over the same artwork, sizes and formats:
+// One show frame's drawing over the show's artwork, three ways, in the same sizes and formats:
 //   standin  through our DirectDraw (BltFast on IDirectDrawSurface, as the intro draws);
 //   sdl      through SDL at its best (SDL_BlitSurface, colour keys, RLE on the keyed surfaces
 //            that never change, the shifts as plain copies between two views of one store);
@@ -8,6 +8,7 @@
 // sixth frame feeds scroller 1 a glyph and every twelfth scroller 2, as the show's steps do.
 // The argument is the display depth, 24 or 16 bits.
 #include "host/test/test_host.h"
+#include "user32/images.h"
 
 #include <SDL.h>
 #include <benchmark/benchmark.h>
@@ -18,6 +19,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <vector>
 
 namespace {
@@ -26,60 +30,53 @@ using platform::pixel_layout;
 
 constexpr std::uint32_t pure_green = 0x00FF00;
 
-// Artwork as 0xRRGGBB colours, made up for the measurement with the real pieces' sizes and a
-// plausible share of transparent green.
+// The show's own artwork, read from resources/ as 0xRRGGBB colours; the background doubled to
+// 640×480 as LoadImageA doubles it.
 struct picture {
   int width = 0;
   int height = 0;
   std::vector<std::uint32_t> rgb;
 };
 
-picture make_picture(int width, int height, std::uint32_t (*colour_at)(int, int)) {
+void fail(const char *what) {
+  std::fprintf(stderr, "show_frame_bench: %s\n", what);
+  std::abort();
+}
+
+picture read_artwork(const char *file, int width, int height) {
+  const std::string path = std::string(BREVANTIC_SOURCE_DIR) + "/resources/" + file;
+  std::ifstream in(path, std::ios::binary);
+  const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                        std::istreambuf_iterator<char>());
+  const std::size_t file_header = 14;
+  platform::dib_section dib, scaled;
+  if (bytes.size() <= file_header ||
+      !platform::decode_packed_dib(bytes.data() + file_header, bytes.size() - file_header, dib) ||
+      !platform::scale_dib(dib, width, height, scaled))
+    fail(("cannot read " + path).c_str());
   picture made{width, height, {}};
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x)
-      made.rgb.push_back(colour_at(x, y));
+  for (std::size_t i = 0; i + 2 < scaled.bgr.size(); i += 3)
+    made.rgb.push_back(std::uint32_t(scaled.bgr[i + 2]) << 16 |
+                       std::uint32_t(scaled.bgr[i + 1]) << 8 | scaled.bgr[i]);
   return made;
 }
 
-std::uint32_t background_at(int x, int y) {
-  return std::uint32_t(((x / 2) & 0x3F) << 16 | (0x30 + (y / 2 & 0x3F)) << 8 |
-                       (0x60 + (x ^ y) % 64));
-}
-
-// Letters of 16×60 blocks with counters cut out, on green, with a two-tone shading.
-std::uint32_t logo_at(int x, int y) {
-  const bool in_letter = (x % 40) < 32 && y >= 10 && y < 80;
-  const bool in_counter = (x % 40) >= 10 && (x % 40) < 22 && y >= 30 && y < 60 && (x / 40) % 2;
-  if (!in_letter || in_counter)
-    return pure_green;
-  return y < 45 ? 0xC8D0F0 - std::uint32_t(x % 40) : 0x5060A0 + std::uint32_t(y);
-}
-
-std::uint32_t name_at(int x, int y) {
-  return (x % 11 < 7 && y > 1 && y < 12 && (x + y) % 5) ? 0xC0C0C0 : pure_green;
-}
-
-// 59 glyph cells of 12×17: column 0 green, the space cell all green, strokes elsewhere.
-std::uint32_t glyph_at(int x, int y) {
-  const int cell = x / 12, column = x % 12;
-  if (cell == 0 || column == 0)
-    return pure_green;
-  const bool stroke = (column * 7 + y * 3 + cell) % 5 < 3;
-  return stroke ? 0xE04010 + std::uint32_t(y) * 0x000600 : pure_green;
-}
-
 struct artwork {
-  picture background = make_picture(640, 480, background_at);
-  picture logo = make_picture(320, 90, logo_at);
-  picture name = make_picture(260, 14, name_at);
-  picture font = make_picture(708, 17, glyph_at);
+  picture background = read_artwork("background.bmp", 640, 480);
+  picture logo = read_artwork("logo.bmp", 320, 90);
+  picture name = read_artwork("name.bmp", 260, 14);
+  picture font_1 = read_artwork("f12x17_01.bmp", 708, 17);
+  picture font_2 = read_artwork("f12x17_02.bmp", 708, 17);
 };
 
 const artwork &the_artwork() {
   static const artwork pieces;
   return pieces;
 }
+
+// What the scrollers spell: glyph cells of codes 32..90.
+const char scroll_text[] =
+    "BREVANTIC INTRO $ GREETINGS TO ALL DEMO FRIENDS % 320X240 AT 24 AND 16 BPP  ";
 
 pixel_layout layout_for(int bpp) { return bpp == 24 ? pixel_layout::rgb888 : pixel_layout::rgb565; }
 
@@ -125,8 +122,9 @@ frame_state frame_number(int frame) {
   state.phase_2 = (frame * 5 + 300) & 1023;
   state.feed_1 = frame % 6 == 0;
   state.feed_2 = frame % 12 == 0;
-  state.glyph_1 = 1 + (frame / 6) % 58;
-  state.glyph_2 = 1 + (frame / 12 * 7) % 58;
+  const int letters = int(sizeof scroll_text) - 1;
+  state.glyph_1 = scroll_text[(frame / 6) % letters] - 32;
+  state.glyph_2 = scroll_text[(frame / 12 + 9) % letters] - 32;
   return state;
 }
 
@@ -135,11 +133,6 @@ int column_height_1(const frame_state &state, int x) {
 }
 int column_height_2(const frame_state &state, int x) {
   return wave.height[(x * 2 + state.phase_2) & 1023] - 8;
-}
-
-void fail(const char *what) {
-  std::fprintf(stderr, "show_frame_bench: %s\n", what);
-  std::abort();
 }
 
 // --- Through our DirectDraw ------------------------------------------------------------------
@@ -170,13 +163,14 @@ struct standin_show {
     background = loaded(art.background, false);
     logo = loaded(art.logo, true);
     name = loaded(art.name, true);
-    font = loaded(art.font, false);
+    font_1 = loaded(art.font_1, false);
+    font_2 = loaded(art.font_2, false);
     space_1 = cleared_space();
     space_2 = cleared_space();
   }
 
   ~standin_show() {
-    for (IDirectDrawSurface *surface : {background, logo, name, font, space_1, space_2})
+    for (IDirectDrawSurface *surface : {background, logo, name, font_1, font_2, space_1, space_2})
       surface->Release();
     primary->Release();
     ddraw->Release();
@@ -228,11 +222,11 @@ struct standin_show {
     const DWORD keyed = DDBLTFAST_SRCCOLORKEY | DDBLTFAST_WAIT;
     if (state.feed_1) {
       RECT cell = {state.glyph_1 * 12, 0, state.glyph_1 * 12 + 12, 17};
-      space_1->BltFast(320, 0, font, &cell, DDBLTFAST_WAIT);
+      space_1->BltFast(320, 0, font_1, &cell, DDBLTFAST_WAIT);
     }
     if (state.feed_2) {
       RECT cell = {state.glyph_2 * 12, 0, state.glyph_2 * 12 + 12, 17};
-      space_2->BltFast(320, 0, font, &cell, DDBLTFAST_WAIT);
+      space_2->BltFast(320, 0, font_2, &cell, DDBLTFAST_WAIT);
     }
     RECT roam = {state.roam_x, state.roam_y, state.roam_x + 320, state.roam_y + 240};
     back->BltFast(0, 0, background, &roam, DDBLTFAST_WAIT);
@@ -267,7 +261,7 @@ struct standin_show {
   IDirectDraw *ddraw = nullptr;
   IDirectDraw2 *ddraw2 = nullptr;
   IDirectDrawSurface *primary = nullptr, *back = nullptr;
-  IDirectDrawSurface *background, *logo, *name, *font, *space_1, *space_2;
+  IDirectDrawSurface *background, *logo, *name, *font_1, *font_2, *space_1, *space_2;
   DWORD key = 0;
 };
 
@@ -282,7 +276,8 @@ struct sdl_show {
     background = loaded(art.background);
     logo = loaded(art.logo);
     name = loaded(art.name);
-    font = loaded(art.font);
+    font_1 = loaded(art.font_1);
+    font_2 = loaded(art.font_2);
     // The logo and the name never change: run-length encoding is SDL's fastest keyed path.
     for (SDL_Surface *still : {logo, name}) {
       SDL_SetColorKey(still, SDL_TRUE, key);
@@ -299,8 +294,8 @@ struct sdl_show {
   }
 
   ~sdl_show() {
-    for (SDL_Surface *surface : {back, background, logo, name, font, space_keyed[0], space_keyed[1],
-                                 space_plain[0], space_plain[1]})
+    for (SDL_Surface *surface : {back, background, logo, name, font_1, font_2, space_keyed[0],
+                                 space_keyed[1], space_plain[0], space_plain[1]})
       SDL_FreeSurface(surface);
   }
 
@@ -321,11 +316,11 @@ struct sdl_show {
   void draw(const frame_state &state) {
     if (state.feed_1) {
       SDL_Rect cell = {state.glyph_1 * 12, 0, 12, 17}, at = {320, 0, 0, 0};
-      SDL_BlitSurface(font, &cell, space_plain[0], &at);
+      SDL_BlitSurface(font_1, &cell, space_plain[0], &at);
     }
     if (state.feed_2) {
       SDL_Rect cell = {state.glyph_2 * 12, 0, 12, 17}, at = {320, 0, 0, 0};
-      SDL_BlitSurface(font, &cell, space_plain[1], &at);
+      SDL_BlitSurface(font_2, &cell, space_plain[1], &at);
     }
     SDL_Rect roam = {state.roam_x, state.roam_y, 320, 240}, origin = {0, 0, 0, 0};
     SDL_BlitSurface(background, &roam, back, &origin);
@@ -358,7 +353,7 @@ struct sdl_show {
   Uint32 format;
   pixel_layout layout;
   std::uint32_t key;
-  SDL_Surface *back, *background, *logo, *name, *font;
+  SDL_Surface *back, *background, *logo, *name, *font_1, *font_2;
   SDL_Surface *space_keyed[2], *space_plain[2];
 };
 
@@ -374,14 +369,15 @@ struct plain_store {
 struct memcpy_show {
   explicit memcpy_show(int bpp)
       : bytes(bpp / 8), back(320, 240, bytes), background(640, 480, bytes), logo(320, 90, bytes),
-        name(260, 14, bytes), font(708, 17, bytes), space_1(332, 17, bytes),
-        space_2(332, 17, bytes) {
+        name(260, 14, bytes), font_1(708, 17, bytes), font_2(708, 17, bytes),
+        space_1(332, 17, bytes), space_2(332, 17, bytes) {
     const artwork &art = the_artwork();
     const pixel_layout layout = layout_for(bpp);
     store_picture(background.pixels.data(), background.pitch, layout, art.background);
     store_picture(logo.pixels.data(), logo.pitch, layout, art.logo);
     store_picture(name.pixels.data(), name.pitch, layout, art.name);
-    store_picture(font.pixels.data(), font.pitch, layout, art.font);
+    store_picture(font_1.pixels.data(), font_1.pitch, layout, art.font_1);
+    store_picture(font_2.pixels.data(), font_2.pitch, layout, art.font_2);
   }
 
   void copy(plain_store &to, int x, int y, const plain_store &from, int left, int top, int width,
@@ -401,9 +397,9 @@ struct memcpy_show {
 
   void draw(const frame_state &state) {
     if (state.feed_1)
-      copy(space_1, 320, 0, font, state.glyph_1 * 12, 0, 12, 17);
+      copy(space_1, 320, 0, font_1, state.glyph_1 * 12, 0, 12, 17);
     if (state.feed_2)
-      copy(space_2, 320, 0, font, state.glyph_2 * 12, 0, 12, 17);
+      copy(space_2, 320, 0, font_2, state.glyph_2 * 12, 0, 12, 17);
     copy(back, 0, 0, background, state.roam_x, state.roam_y, 320, 240);
     copy(back, 0, 2, logo, 0, 0, 320, 90);
     copy(back, 30, 96, name, 0, 0, 260, 14);
@@ -416,7 +412,7 @@ struct memcpy_show {
   }
 
   int bytes;
-  plain_store back, background, logo, name, font, space_1, space_2;
+  plain_store back, background, logo, name, font_1, font_2, space_1, space_2;
 };
 
 // The stand-in and SDL must draw the very same frames, or the comparison means nothing.

@@ -165,18 +165,20 @@ bool byte_follows(const pixel_buffer &buffer, int x, int y) {
   return y + 1 < buffer.height || x + 1 < buffer.width || buffer.pitch > buffer.width * 3;
 }
 
-// A 24-bit column through 4-byte accesses that carry the following byte along unchanged, which
-// is cheaper than assembling three bytes; a last row that nothing follows goes byte by byte.
+// A 24-bit column: each source pixel is read as one 4-byte word, which is cheaper than
+// assembling three bytes; the destination is written in place of three bytes, so the next
+// column's reads never wait on a store that overlaps them. A last source row that nothing
+// follows is read byte by byte.
 void keyed_column_24(std::uint8_t *to, int to_pitch, const std::uint8_t *from, int from_pitch,
                      int height, bool last_row_wide, std::uint32_t key) {
   const int wide_rows = last_row_wide ? height : height - 1;
   for (int row = 0; row < wide_rows; ++row, to += to_pitch, from += from_pitch) {
-    std::uint32_t source, old;
+    std::uint32_t source;
     std::memcpy(&source, from, 4);
-    std::memcpy(&old, to, 4);
     const std::uint32_t value = source & 0xFFFFFF;
-    const std::uint32_t merged = value == key ? old : (old & 0xFF000000) | value;
-    std::memcpy(to, &merged, 4);
+    const std::uint32_t old = pixel_io<3>::load(to);
+    // Choosing between old and new keeps the loop free of branches that glyph edges mispredict.
+    pixel_io<3>::store(to, value == key ? old : value);
   }
   if (!last_row_wide)
     keyed_pixels<3>(to, from, 1, key);
@@ -241,9 +243,7 @@ void copy_pixels_keyed(const pixel_buffer &dst, const pixel_buffer &src, const b
   if (bytes == 3 && area.width == 1) {
     const int last = area.height - 1;
     keyed_column_24(to, dst.pitch, from, src.pitch, area.height,
-                    byte_follows(src, area.src_x, area.src_y + last) &&
-                        byte_follows(dst, area.dst_x, area.dst_y + last),
-                    key);
+                    byte_follows(src, area.src_x, area.src_y + last), key);
   } else if (bytes == 3)
     keyed_block<3>(to, dst.pitch, from, src.pitch, area.width, area.height, key);
   else

@@ -16,8 +16,8 @@ const GUID IID_IDirectDrawSurface = {
 
 namespace platform {
 
-bool display_state::video_memory_lost() {
-  if (!lost_for_good && display_taken && current_host().display_lost())
+bool display_state::host_reports_loss() {
+  if (current_host().display_lost())
     lost_for_good = true;
   return lost_for_good || given_back;
 }

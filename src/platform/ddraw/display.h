@@ -23,8 +23,14 @@ struct display_state {
   bool lost_for_good = false;  // the host lost the display once; lost surfaces stay lost
   bool primary_exists = false; // a display has one primary surface
 
-  // Video-memory surfaces are lost once the exclusive display went away, for good.
-  bool video_memory_lost();
+  // Video-memory surfaces are lost once the exclusive display went away, for good. Asked on
+  // every blit: only a display in use needs the host's word.
+  bool video_memory_lost() {
+    if (lost_for_good || !display_taken)
+      return lost_for_good || given_back;
+    return host_reports_loss();
+  }
+  bool host_reports_loss();
 };
 
 // CreateSurface on behalf of the DirectDraw object that owns `display`.
