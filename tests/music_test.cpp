@@ -138,6 +138,7 @@ TEST_P(MusicInAWholeRun, TheLogSaysWhetherSoundWasOn) {
   const run_case &c = GetParam();
   platform::test_host_settings settings;
   settings.sound_device = c.sound_device;
+  settings.record_sound = true;
   whole_run_options options;
   options.embedded_resources = false;
   options.resources = fixture_artwork();
@@ -150,6 +151,10 @@ TEST_P(MusicInAWholeRun, TheLogSaysWhetherSoundWasOn) {
   EXPECT_NE(run.log_bytes.find(c.sound_line), std::string::npos) << run.log_bytes;
   if (c.sound_device && c.module_present)
     EXPECT_FALSE(run.observed.audio_open) << "the orderly end closes the output";
+  // Whatever the output mixed during the run (one buffer per flip) was the music, or silence
+  // when there was none.
+  if (run.observed.mixed_frames > 44100)
+    EXPECT_EQ(sound_in(run.observed.sound, 0), c.sound_device && c.module_present);
   if (!c.sound_device)
     EXPECT_FALSE(run.observed.audio_open);
   remove_tree(run.directory);

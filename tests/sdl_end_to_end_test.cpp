@@ -325,7 +325,7 @@ TEST(IntroExecutable, WithoutADisplayItSaysSoInOneLineAndFails) {
   ASSERT_TRUE(intro.started());
   executable_run run = intro.wait(60s);
   ASSERT_TRUE(run.finished);
-  EXPECT_NE(run.status, 0);
+  EXPECT_EQ(run.status, platform::host_failure_status);
   // The invalid setting is said first, then the host's own failure.
   EXPECT_EQ(run.stderr_text.rfind("brevantic-intro: BREVANTIC_REFRESH=\"fast\" is not", 0), 0u)
       << run.stderr_text;

@@ -409,6 +409,31 @@ TEST_F(SdlHostOnXvfb, TheDisplayIsLostOnlyWhenAFocusItHadGoesWhileFullScreen) {
   }
 }
 
+TEST_F(SdlHostOnXvfb, FocusTakenAwayOnTheXServerLosesTheDisplayForGood) {
+  auto host = start_host_with_display();
+  test_frame frame = make_frame(pixel_layout::rgb888);
+  unsigned long window = testing_support::x11_window_of(host->window());
+  ASSERT_NE(window, 0u);
+  testing_support::x_client other(*server_);
+  ASSERT_TRUE(other.connected());
+  // The window gets the focus, as a window manager would give it; then another client's window
+  // takes it, as Alt+Tab would.
+  other.focus(window);
+  for (int i = 0; i < 30; ++i) { // SDL settles a focus change after a short delay
+    host->present(frame.buffer());
+    std::this_thread::sleep_for(10ms);
+  }
+  EXPECT_FALSE(host->display_lost());
+  other.focus(other.own_window());
+  EXPECT_TRUE(present_until(*host, frame, [&] { return host->display_lost(); }));
+  other.focus(window);
+  for (int i = 0; i < 30; ++i) {
+    host->present(frame.buffer());
+    std::this_thread::sleep_for(10ms);
+  }
+  EXPECT_TRUE(host->display_lost());
+}
+
 TEST_F(SdlHostOnXvfb, TheWindowManagersCloseBecomesOneCloseMessage) {
   auto host = start_host_with_display();
   test_frame frame = make_frame(pixel_layout::rgb888);

@@ -11,9 +11,6 @@
 
 namespace {
 
-// Exit status when the host itself cannot run (no display); WinMain's own results are 0 and 1.
-constexpr int host_failure_status = 2;
-
 // The command line as WinMain receives it: the arguments after the program's name, those with
 // spaces quoted.
 std::string command_line_of(int argc, char **argv) {
@@ -38,7 +35,7 @@ int main(int argc, char **argv) {
   std::string error;
   if (!host.start(error)) {
     std::fprintf(stderr, "brevantic-intro: cannot open the display: %s\n", error.c_str());
-    return host_failure_status;
+    return platform::host_failure_status;
   }
   platform::set_current_host(&host);
 

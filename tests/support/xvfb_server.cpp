@@ -1,5 +1,7 @@
 #include "support/xvfb_server.h"
 
+#include <SDL.h>
+#include <SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -102,6 +104,37 @@ std::vector<std::uint32_t> xvfb_server::capture_screen() const {
   }
   XCloseDisplay(display);
   return pixels;
+}
+
+x_client::x_client(const xvfb_server &server) {
+  Display *display = XOpenDisplay(server.name().c_str());
+  if (!display)
+    return;
+  display_ = display;
+  own_window_ = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 10, 10, 0, 0, 0);
+  XMapWindow(display, own_window_);
+  XSync(display, False);
+}
+
+x_client::~x_client() {
+  if (display_)
+    XCloseDisplay(static_cast<Display *>(display_));
+}
+
+void x_client::focus(unsigned long window) {
+  if (!display_)
+    return;
+  XSetInputFocus(static_cast<Display *>(display_), window, RevertToNone, CurrentTime);
+  XSync(static_cast<Display *>(display_), False);
+}
+
+unsigned long x11_window_of(void *sdl_window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(static_cast<SDL_Window *>(sdl_window), &info) ||
+      info.subsystem != SDL_SYSWM_X11)
+    return 0;
+  return info.info.x11.window;
 }
 
 bool run_xdotool(const xvfb_server &server, const std::vector<std::string> &arguments) {

@@ -34,6 +34,27 @@ private:
   std::string error_;
 };
 
+// Another client of the server, as a window manager or another program would be: it moves the
+// input focus and has a window of its own to move it to.
+class x_client {
+public:
+  explicit x_client(const xvfb_server &server);
+  ~x_client();
+  x_client(const x_client &) = delete;
+  x_client &operator=(const x_client &) = delete;
+
+  bool connected() const { return display_ != nullptr; }
+  void focus(unsigned long window);
+  unsigned long own_window() const { return own_window_; }
+
+private:
+  void *display_ = nullptr;
+  unsigned long own_window_ = 0;
+};
+
+// The X window behind an SDL window; 0 when it has none.
+unsigned long x11_window_of(void *sdl_window);
+
 // Runs xdotool on the server with these arguments and waits for it; true when it succeeded.
 bool run_xdotool(const xvfb_server &server, const std::vector<std::string> &arguments);
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 
@@ -13,6 +14,13 @@ namespace {
 
 constexpr const char *window_title = "Brevantic Intro";
 constexpr int audio_buffer_frames = 1024;
+
+// The host itself cannot go on: without a window the intro would run unseen and beyond the
+// user's reach, so the process ends, saying why.
+[[noreturn]] void fail(const char *what) {
+  std::fprintf(stderr, "brevantic-intro: %s: %s\n", what, SDL_GetError());
+  std::exit(host_failure_status);
+}
 
 // A window of a whole multiple of the display that leaves room for the desktop around it.
 int windowed_scale(int desktop_width, int desktop_height, int width, int height) {
@@ -383,15 +391,13 @@ void sdl_host::window_created(HWND window, int width, int height) {
     flags |= SDL_WINDOW_RESIZABLE;
   }
   window_ = SDL_CreateWindow(window_title, x, y, width, height, flags);
-  if (!window_) {
-    std::fprintf(stderr, "brevantic-intro: cannot open a window: %s\n", SDL_GetError());
-    return;
-  }
+  if (!window_)
+    fail("cannot open a window");
   renderer_ = SDL_CreateRenderer(window_, -1, 0);
   if (!renderer_)
     renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
   if (!renderer_)
-    std::fprintf(stderr, "brevantic-intro: cannot draw into the window: %s\n", SDL_GetError());
+    fail("cannot draw into the window");
   apply_window_icon();
   draw();
 }

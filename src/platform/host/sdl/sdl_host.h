@@ -14,6 +14,10 @@
 
 namespace platform {
 
+// The exit status of a process whose host cannot run (no display, no window); the intro's own
+// results are 0 and 1.
+constexpr int host_failure_status = 2;
+
 // The first vertical blank after `now` on the steady timeline of `refresh_hz` blanks a second
 // that began at `origin`.
 std::chrono::steady_clock::time_point
