@@ -4,6 +4,7 @@
 #include "support/test_display.h"
 
 #include "core/fault_plan.h"
+#include "gdi/dib_section.h"
 
 #include <gtest/gtest.h>
 
@@ -555,6 +556,86 @@ TEST(BltFast, SourceKeyLeavesOutKeyPixelsInEveryFormat) {
     // Without the flag the key is copied like any colour.
     ASSERT_EQ(display.back->BltFast(0, 0, logo, nullptr, DDBLTFAST_WAIT), DD_OK);
     EXPECT_EQ(read_pixel(display.back, 0, 0), display.color_key);
+  }
+}
+
+// Artwork copied keyed again and again is copied from lists of its opaque runs; every way of
+// changing the artwork must show in the next copy, whole or in part.
+TEST(BltFast, RepeatedKeyedCopiesFollowEveryChangeOfTheSource) {
+  struct change_case {
+    const char *name;
+    void (*change)(test_display &, IDirectDrawSurface *);
+  };
+  const change_case cases[] = {
+      {"nothing", [](test_display &, IDirectDrawSurface *) {}},
+      {"BltFast into it",
+       [](test_display &display, IDirectDrawSurface *logo) {
+         IDirectDrawSurface *patch = display.offscreen(10, 2, false);
+         fill(patch, 0x0A0B0C);
+         logo->BltFast(20, 1, patch, nullptr, DDBLTFAST_WAIT);
+       }},
+      {"a colour fill",
+       [](test_display &display, IDirectDrawSurface *logo) {
+         DDBLTFX fx = fill_fx(display.color_key);
+         RECT area = {0, 0, 30, 3};
+         logo->Blt(&area, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &fx);
+       }},
+      {"a lock",
+       [](test_display &, IDirectDrawSurface *logo) {
+         write_pixels(logo, numbered(40, 3, 24, 0x00FF00));
+       }},
+      {"GDI",
+       [](test_display &, IDirectDrawSurface *logo) {
+         platform::dib_section dib;
+         dib.width = 40;
+         dib.height = 3;
+         dib.bgr.assign(40 * 3 * 3, 0x40);
+         HBITMAP bitmap = platform::create_dib_section_object(dib);
+         HDC memory = CreateCompatibleDC(nullptr);
+         SelectObject(memory, bitmap);
+         HDC dc = nullptr;
+         logo->GetDC(&dc);
+         BitBlt(dc, 8, 0, 9, 3, memory, 0, 0, SRCCOPY);
+         logo->ReleaseDC(dc);
+         DeleteDC(memory);
+         DeleteObject(bitmap);
+       }},
+  };
+  for (const change_case &c : cases) {
+    test_display display;
+    ASSERT_EQ(display.open(24), DD_OK);
+    IDirectDrawSurface *logo = display.offscreen(40, 3, true);
+    std::vector<std::uint32_t> picture = numbered(40, 3, 24, display.color_key);
+    for (int i = 0; i < 120; ++i)
+      if (i % 40 < 6 || (i % 40 > 17 && i % 40 < 25) || i % 9 == 0)
+        picture[i] = display.color_key;
+    write_pixels(logo, picture);
+    for (int copy = 0; copy < 4; ++copy)
+      ASSERT_EQ(display.back->BltFast(0, 0, logo, nullptr, DDBLTFAST_SRCCOLORKEY), DD_OK);
+    c.change(display, logo);
+    ASSERT_EQ(fill(display.back, 0x123456), DD_OK);
+    RECT part = {3, 1, 37, 3};
+    ASSERT_EQ(display.back->BltFast(100, 50, logo, nullptr, DDBLTFAST_SRCCOLORKEY), DD_OK);
+    ASSERT_EQ(display.back->BltFast(100, 60, logo, &part, DDBLTFAST_SRCCOLORKEY), DD_OK);
+    // Read only now: a lock is a change too.
+    const std::vector<std::uint32_t> now = read_pixels(logo);
+    const std::vector<std::uint32_t> screen = read_pixels(display.back);
+    for (int y = 0; y < 3; ++y)
+      for (int x = 0; x < 40; ++x) {
+        const std::uint32_t value = now[y * 40 + x];
+        ASSERT_EQ(screen[(50 + y) * 320 + 100 + x], value == display.color_key ? 0x123456 : value)
+            << c.name << " whole at " << x << "," << y;
+        const bool in_part = x >= part.left && x < part.right && y >= part.top;
+        const std::uint32_t part_value =
+            in_part ? now[y * 40 + x] : display.color_key; // outside: left alone
+        const int sx = 100 + x - part.left, sy = 60 + y - part.top;
+        if (in_part) {
+          ASSERT_EQ(screen[sy * 320 + sx], part_value == display.color_key ? 0x123456 : part_value)
+              << c.name << " part at " << x << "," << y;
+        }
+      }
+    EXPECT_EQ(screen[60 * 320 + 99], 0x123456u) << c.name;
+    EXPECT_EQ(screen[60 * 320 + 134], 0x123456u) << c.name;
   }
 }
 

@@ -159,6 +159,7 @@ TEST_P(DisplayMode, FallsBackToSixteenBitsSilently) {
   EXPECT_EQ(run.signal, "");
   EXPECT_EQ(run.exit_code, 0) << run.stderr_text;
   EXPECT_TRUE(run.observed.message_boxes.empty());
+  EXPECT_EQ(run.observed.debug_output, "");
   // The window covers the desktop as it was before the mode changed.
   ASSERT_FALSE(run.observed.window_events.empty());
   EXPECT_EQ(run.observed.window_events.front(), "create 1024x768");

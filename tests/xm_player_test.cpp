@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -241,6 +243,22 @@ TEST_F(XmPlayerTest, MixesSixteenBitStereoAtTheHostsRate) {
   EXPECT_EQ(stats.frames, 120 * frames_per_vblank);
   EXPECT_EQ(stats.short_mixes, 0);
   EXPECT_FALSE(stats.mixed_on_own_thread); // the test host mixes on the caller's thread
+  xm_free_song(song);
+}
+
+TEST_F(XmPlayerTest, CountsAMixAsLateWhenTheOutputWouldHaveRunDry) {
+  ASSERT_TRUE(xm_init_output(44100, 0));
+  xm_song song = xm_load_song(file("song.xm", as_string(tone_song())).c_str(), nullptr);
+  xm_play(song);
+  mix_vblanks(10); // back to back: each buffer asked for well within the sound before it
+  EXPECT_EQ(xm_get_output_stats().late_mixes, 0);
+  // One buffer is 16.7 ms of sound; asking again after 60 ms is past the double buffer.
+  std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  mix_vblanks(1);
+  xm_output_stats stats = xm_get_output_stats();
+  EXPECT_EQ(stats.late_mixes, 1);
+  EXPECT_GE(stats.longest_gap_microseconds, 60000);
+  EXPECT_EQ(stats.short_mixes, 0);
   xm_free_song(song);
 }
 

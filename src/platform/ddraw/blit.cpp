@@ -1,5 +1,6 @@
 #include "ddraw/blit.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -136,18 +137,17 @@ void keyed_row_24(std::uint8_t *d, const std::uint8_t *s, int n, std::uint32_t k
 }
 
 // A keyed block: narrow ones (the scrollers' one-pixel columns) pixel by pixel without a call
-// per row, wide ones row by row through the vector paths.
+// per row, wide ones row by row through the vector paths. Glyph strokes run in long vertical
+// runs, so a plain branch on the key predicts well and saves reading the destination.
 template <int bytes>
 void keyed_block(std::uint8_t *to, int to_pitch, const std::uint8_t *from, int from_pitch,
                  int width, int height, std::uint32_t key) {
   constexpr int wide = bytes == 3 ? 16 : 8;
   if (width == 1) {
-    // A column: choosing between old and new value keeps the loop free of branches that
-    // glyph edges would mispredict.
     for (int row = 0; row < height; ++row, to += to_pitch, from += from_pitch) {
       const std::uint32_t value = pixel_io<bytes>::load(from);
-      const std::uint32_t old = pixel_io<bytes>::load(to);
-      pixel_io<bytes>::store(to, value == key ? old : value);
+      if (value != key)
+        pixel_io<bytes>::store(to, value);
     }
     return;
   }
@@ -166,9 +166,9 @@ bool byte_follows(const pixel_buffer &buffer, int x, int y) {
 }
 
 // A 24-bit column: each source pixel is read as one 4-byte word, which is cheaper than
-// assembling three bytes; the destination is written in place of three bytes, so the next
-// column's reads never wait on a store that overlaps them. A last source row that nothing
-// follows is read byte by byte.
+// assembling three bytes; the destination is only written, three bytes, never read, so the
+// next column never waits on a store that overlaps it. A last source row that nothing follows
+// is read byte by byte.
 void keyed_column_24(std::uint8_t *to, int to_pitch, const std::uint8_t *from, int from_pitch,
                      int height, bool last_row_wide, std::uint32_t key) {
   const int wide_rows = last_row_wide ? height : height - 1;
@@ -176,9 +176,8 @@ void keyed_column_24(std::uint8_t *to, int to_pitch, const std::uint8_t *from, i
     std::uint32_t source;
     std::memcpy(&source, from, 4);
     const std::uint32_t value = source & 0xFFFFFF;
-    const std::uint32_t old = pixel_io<3>::load(to);
-    // Choosing between old and new keeps the loop free of branches that glyph edges mispredict.
-    pixel_io<3>::store(to, value == key ? old : value);
+    if (value != key)
+      pixel_io<3>::store(to, value);
   }
   if (!last_row_wide)
     keyed_pixels<3>(to, from, 1, key);
@@ -248,6 +247,84 @@ void copy_pixels_keyed(const pixel_buffer &dst, const pixel_buffer &src, const b
     keyed_block<3>(to, dst.pitch, from, src.pitch, area.width, area.height, key);
   else
     keyed_block<2>(to, dst.pitch, from, src.pitch, area.width, area.height, key);
+}
+
+opaque_runs find_opaque_runs(const pixel_buffer &src, std::uint32_t key) {
+  opaque_runs found;
+  const int bytes = pixel_bytes(src.layout);
+  for (int y = 0; y < src.height; ++y) {
+    found.row_start.push_back(std::uint32_t(found.bounds.size() / 2));
+    const std::uint8_t *row = src.pixels + std::ptrdiff_t(y) * src.pitch;
+    int x = 0;
+    while (x < src.width) {
+      auto is_key = [&](int at) {
+        return (bytes == 3 ? pixel_io<3>::load(row + 3 * at) : pixel_io<2>::load(row + 2 * at)) ==
+               key;
+      };
+      while (x < src.width && is_key(x))
+        ++x;
+      const int begin = x;
+      while (x < src.width && !is_key(x))
+        ++x;
+      if (x > begin) {
+        found.bounds.push_back(std::uint16_t(begin));
+        found.bounds.push_back(std::uint16_t(x));
+      }
+    }
+  }
+  found.row_start.push_back(std::uint32_t(found.bounds.size() / 2));
+  return found;
+}
+
+namespace {
+
+// n bytes between distinct stores; short runs, the common case in artwork, without a call.
+inline void copy_run_bytes(std::uint8_t *to, const std::uint8_t *from, std::size_t n) {
+  if (n > 32) {
+    std::memcpy(to, from, n);
+    return;
+  }
+  // Two moves of a fixed size that together cover the run, overlapping in its middle.
+  auto pair = [&](auto word) {
+    decltype(word) head, tail;
+    std::memcpy(&head, from, sizeof head);
+    std::memcpy(&tail, from + n - sizeof tail, sizeof tail);
+    std::memcpy(to, &head, sizeof head);
+    std::memcpy(to + n - sizeof tail, &tail, sizeof tail);
+  };
+  struct sixteen {
+    std::uint64_t low, high;
+  };
+  if (n >= 16)
+    pair(sixteen{});
+  else if (n >= 8)
+    pair(std::uint64_t{});
+  else if (n >= 4)
+    pair(std::uint32_t{});
+  else
+    pair(std::uint16_t{});
+}
+
+} // namespace
+
+void copy_runs(const pixel_buffer &dst, const pixel_buffer &src, const opaque_runs &runs,
+               const blit_area &area) {
+  const int bytes = pixel_bytes(dst.layout);
+  const int left = area.src_x, right = area.src_x + area.width;
+  for (int row = 0; row < area.height; ++row) {
+    const int y = area.src_y + row;
+    const std::uint8_t *from = src.pixels + std::ptrdiff_t(y) * src.pitch;
+    std::uint8_t *to = pixel_address(dst, area.dst_x, area.dst_y + row, bytes);
+    for (std::uint32_t run = runs.row_start[y]; run < runs.row_start[y + 1]; ++run) {
+      const int begin = std::max<int>(runs.bounds[2 * run], left);
+      const int end = std::min<int>(runs.bounds[2 * run + 1], right);
+      if (begin >= right)
+        break;
+      if (end > begin)
+        copy_run_bytes(to + std::ptrdiff_t(begin - left) * bytes,
+                       from + std::ptrdiff_t(begin) * bytes, std::size_t(end - begin) * bytes);
+    }
+  }
 }
 
 void fill_pixels(const pixel_buffer &dst, int x, int y, int width, int height,

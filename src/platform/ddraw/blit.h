@@ -5,6 +5,7 @@
 #include "core/pixel_buffer.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace platform {
 
@@ -25,6 +26,20 @@ void copy_pixels(const pixel_buffer &dst, const pixel_buffer &src, const blit_ar
 // As copy_pixels, but source pixels equal to `key` leave the destination as it was.
 void copy_pixels_keyed(const pixel_buffer &dst, const pixel_buffer &src, const blit_area &area,
                        std::uint32_t key);
+
+// Where a keyed source differs from its key: for each row, runs of columns [begin, end).
+struct opaque_runs {
+  std::vector<std::uint32_t> row_start; // each row's first run, then one past the last run
+  std::vector<std::uint16_t> bounds;    // begin and end of every run, row after row
+};
+
+// The runs of a whole store, for a source that is copied again and again without changing.
+opaque_runs find_opaque_runs(const pixel_buffer &src, std::uint32_t key);
+
+// As copy_pixels_keyed from a source whose runs (with its key) are `runs`; the two stores are
+// distinct.
+void copy_runs(const pixel_buffer &dst, const pixel_buffer &src, const opaque_runs &runs,
+               const blit_area &area);
 
 // Writes the low bytes of `value` into every pixel of the block at (x, y), unconverted.
 void fill_pixels(const pixel_buffer &dst, int x, int y, int width, int height, std::uint32_t value);

@@ -126,6 +126,7 @@ public:
         return DDERR_INVALIDRECT;
       area = *dest_rect;
     }
+    changed();
     fill_pixels(pixels_, area.left, area.top, area.right - area.left, area.bottom - area.top,
                 fx->dwFillColor);
     return DD_OK;
@@ -161,10 +162,13 @@ public:
         std::uint64_t(y) + std::uint64_t(height) > std::uint64_t(pixels_.height))
       return DDERR_INVALIDRECT;
     const blit_area area{from.left, from.top, int(x), int(y), width, height};
-    if (keyed)
-      copy_pixels_keyed(pixels_, source.pixels_, area, source.key_.dwColorSpaceLowValue);
-    else
+    changed();
+    if (!keyed)
       copy_pixels(pixels_, source.pixels_, area);
+    else if (&source != this && source.runs_for(area))
+      copy_runs(pixels_, source.pixels_, *source.runs_, area);
+    else
+      copy_pixels_keyed(pixels_, source.pixels_, area, source.key_.dwColorSpaceLowValue);
     return DD_OK;
   }
 
@@ -181,6 +185,8 @@ public:
       return DDERR_SURFACEBUSY;
     // The stores change places: this surface always shows the front, the back buffer is
     // always the one drawn into.
+    changed();
+    back_->changed();
     std::swap(store_, back_->store_);
     pixels_.pixels = store_.data();
     back_->pixels_.pixels = back_->store_.data();
@@ -219,6 +225,7 @@ public:
       return DDERR_DCALREADYCREATED;
     if (locked_)
       return DDERR_SURFACEBUSY;
+    changed(); // GDI draws into it
     dc_ = create_surface_dc(pixels_);
     if (!dc_)
       return DDERR_CANTCREATEDC;
@@ -271,6 +278,7 @@ public:
     desc->dwFlags |= DDSD_LPSURFACE;
     desc->lpSurface = pixels_.pixels + std::ptrdiff_t(area.top) * pixels_.pitch +
                       std::ptrdiff_t(area.left) * bytes_per_pixel(pixels_.layout);
+    changed(); // the caller may write
     locked_ = true;
     return DD_OK;
   }
@@ -289,6 +297,27 @@ private:
   }
 
   bool in_video_memory() const { return caps_ & DDSCAPS_VIDEOMEMORY; }
+
+  // Pixels may have changed: run lists of the old ones no longer hold.
+  void changed() {
+    runs_.reset();
+    keyed_reads_ = 0;
+  }
+
+  // Run lists pay off for a keyed source copied whole again and again while it stays the same
+  // (artwork such as a logo), not for one that changes between copies (a scroll space), nor
+  // for narrow copies, which go faster pixel by pixel.
+  bool runs_for(const blit_area &area) {
+    if (area.width < 16)
+      return false;
+    if (!runs_) {
+      keyed_reads_ += std::uint64_t(area.width) * std::uint64_t(area.height);
+      if (keyed_reads_ <= 2 * std::uint64_t(pixels_.width) * std::uint64_t(pixels_.height))
+        return false;
+      runs_ = std::make_unique<opaque_runs>(find_opaque_runs(pixels_, key_.dwColorSpaceLowValue));
+    }
+    return true;
+  }
   bool busy() const { return locked_ || dc_; }
 
   // Why a blit may not touch this surface (and its source) now, or DD_OK. Surfaces of one
@@ -332,8 +361,10 @@ private:
   DWORD caps_;
   bool keyed_ = false;
   DDCOLORKEY key_{};
-  std::unique_ptr<surface> back_; // the primary's back buffer
-  bool implicit_ = false;         // a back buffer, owned by its primary
+  std::unique_ptr<opaque_runs> runs_; // where a keyed source differs from its key
+  std::uint64_t keyed_reads_ = 0;     // pixels copied keyed from it since it last changed
+  std::unique_ptr<surface> back_;     // the primary's back buffer
+  bool implicit_ = false;             // a back buffer, owned by its primary
   bool locked_ = false;
   HDC dc_ = nullptr;
 };
