@@ -136,8 +136,9 @@ TEST_P(BlockedRunLog, ChangesNothingElse) {
   EXPECT_FALSE(run.log_written);
   EXPECT_EQ(run.observed.display_events,
             (std::vector<std::string>{"take 320x240x24", "give back"}));
-  if (!c.directories.empty())
+  if (!c.directories.empty()) {
     EXPECT_TRUE(std::filesystem::is_empty(run.directory + "/kavrin.log"));
+  }
   remove_tree(run.directory);
 }
 
