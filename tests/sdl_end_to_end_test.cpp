@@ -364,7 +364,7 @@ TEST_F(StandInOnXvfb, TheIntroRunsOnTheScreenUntilEscapeAndLeavesItsLog) {
     }
     if (!run.finished) {
       testing_support::run_xdotool(*server_, {"key", "Escape"});
-      run = intro.wait(60s);
+      run = intro.wait(120s); // the opening and the calibration come first
     }
     ASSERT_TRUE(run.finished) << "still running after Escape";
     EXPECT_EQ(run.status, 0) << run.stderr_text;
