@@ -149,14 +149,17 @@ TEST_P(MusicInAWholeRun, TheLogSaysWhetherSoundWasOn) {
   EXPECT_EQ(run.exit_code, 0) << run.stderr_text;
   ASSERT_TRUE(run.log_written);
   EXPECT_NE(run.log_bytes.find(c.sound_line), std::string::npos) << run.log_bytes;
-  if (c.sound_device && c.module_present)
+  if (c.sound_device && c.module_present) {
     EXPECT_FALSE(run.observed.audio_open) << "the orderly end closes the output";
+  }
   // Whatever the output mixed during the run (one buffer per flip) was the music, or silence
   // when there was none.
-  if (run.observed.mixed_frames > 44100)
+  if (run.observed.mixed_frames > 44100) {
     EXPECT_EQ(sound_in(run.observed.sound, 0), c.sound_device && c.module_present);
-  if (!c.sound_device)
+  }
+  if (!c.sound_device) {
     EXPECT_FALSE(run.observed.audio_open);
+  }
   remove_tree(run.directory);
 }
 
