@@ -8,6 +8,7 @@
 // sixth frame feeds scroller 1 a glyph and every twelfth scroller 2, as the show's steps do.
 // The argument is the display depth, 24 or 16 bits.
 #include "host/test/test_host.h"
+#include "support/flipping_chain.h"
 #include "user32/images.h"
 
 #include <SDL.h>
@@ -141,24 +142,14 @@ struct standin_show {
   explicit standin_show(int bpp) : host(platform::test_host_settings{}) {
     platform::set_current_host(&host);
     HWND window = reinterpret_cast<HWND>(std::uintptr_t(0x4711));
-    if (DirectDrawCreate(nullptr, &ddraw, nullptr) || ddraw->SetCooperativeLevel(window, 0x17) ||
-        ddraw->QueryInterface(IID_IDirectDraw2, reinterpret_cast<void **>(&ddraw2)) ||
-        ddraw2->SetDisplayMode(320, 240, DWORD(bpp), 0, 0))
+    flipping_chain chain;
+    if (open_flipping_chain(window, DWORD(bpp), false, chain))
       fail("no display");
-    DDSURFACEDESC desc;
-    std::memset(&desc, 0, sizeof desc);
-    desc.dwSize = sizeof desc;
-    desc.dwFlags = DDSD_CAPS | DDSD_BACKBUFFERCOUNT;
-    desc.dwBackBufferCount = 1;
-    desc.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX;
-    DDSCAPS caps = {DDSCAPS_BACKBUFFER};
-    DDPIXELFORMAT format;
-    std::memset(&format, 0, sizeof format);
-    format.dwSize = sizeof format;
-    if (ddraw2->CreateSurface(&desc, &primary, nullptr) || primary->GetPixelFormat(&format) ||
-        primary->GetAttachedSurface(&caps, &back))
-      fail("no primary");
-    key = format.dwGBitMask;
+    ddraw = chain.ddraw;
+    ddraw2 = chain.ddraw2;
+    primary = chain.primary;
+    back = chain.back;
+    key = chain.green_mask;
     const artwork &art = the_artwork();
     background = loaded(art.background, false);
     logo = loaded(art.logo, true);

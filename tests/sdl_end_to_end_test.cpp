@@ -2,6 +2,7 @@
 // drawn and flipped through DirectDraw, input read back through the message queue; and the
 // built executable run as a user runs it.
 #include "host/sdl/sdl_host.h"
+#include "support/flipping_chain.h"
 #include "support/whole_run.h"
 #include "support/xvfb_server.h"
 #include "user32/input.h"
@@ -74,36 +75,17 @@ struct directdraw_screen {
     if (!window)
       return E_FAIL;
     ShowWindow(window, SW_SHOWDEFAULT);
-    if (HRESULT result = DirectDrawCreate(nullptr, &ddraw, nullptr))
+    // 24 bits first; asked for 16, fall back to it as the intro does.
+    flipping_chain chain;
+    HRESULT result = open_flipping_chain(window, 24, bpp == 16, chain);
+    ddraw = chain.ddraw;
+    ddraw2 = chain.ddraw2;
+    primary = chain.primary;
+    back = chain.back;
+    green_mask = chain.green_mask;
+    if (result != DD_OK)
       return result;
-    if (HRESULT result = ddraw->SetCooperativeLevel(window, 0x17))
-      return result;
-    if (HRESULT result =
-            ddraw->QueryInterface(IID_IDirectDraw2, reinterpret_cast<void **>(&ddraw2)))
-      return result;
-    if (HRESULT result = ddraw2->SetDisplayMode(320, 240, 24, 0, 0)) {
-      if (bpp == 24)
-        return result;
-      if (HRESULT result16 = ddraw2->SetDisplayMode(320, 240, 16, 0, 0))
-        return result16;
-    }
     DDSURFACEDESC desc;
-    std::memset(&desc, 0, sizeof desc);
-    desc.dwSize = sizeof desc;
-    desc.dwFlags = DDSD_CAPS | DDSD_BACKBUFFERCOUNT;
-    desc.dwBackBufferCount = 1;
-    desc.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX;
-    if (HRESULT result = ddraw2->CreateSurface(&desc, &primary, nullptr))
-      return result;
-    DDPIXELFORMAT format;
-    std::memset(&format, 0, sizeof format);
-    format.dwSize = sizeof format;
-    if (HRESULT result = primary->GetPixelFormat(&format))
-      return result;
-    green_mask = format.dwGBitMask;
-    DDSCAPS caps = {DDSCAPS_BACKBUFFER};
-    if (HRESULT result = primary->GetAttachedSurface(&caps, &back))
-      return result;
     std::memset(&desc, 0, sizeof desc);
     desc.dwSize = sizeof desc;
     desc.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;

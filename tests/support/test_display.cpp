@@ -1,5 +1,7 @@
 #include "support/test_display.h"
 
+#include "support/flipping_chain.h"
+
 #include "core/fault_plan.h"
 
 #include <gtest/gtest.h>
@@ -45,30 +47,14 @@ void test_display::release_directdraw() {
 }
 
 HRESULT test_display::open(DWORD bpp) {
-  if (HRESULT result = DirectDrawCreate(nullptr, &ddraw, nullptr))
-    return result;
-  if (HRESULT result = ddraw->SetCooperativeLevel(test_window(), 0x17))
-    return result;
-  if (HRESULT result = ddraw->QueryInterface(IID_IDirectDraw2, reinterpret_cast<void **>(&ddraw2)))
-    return result;
-  if (HRESULT result = ddraw2->SetDisplayMode(320, 240, bpp, 0, 0))
-    return result;
-  DDSURFACEDESC desc;
-  std::memset(&desc, 0, sizeof desc);
-  desc.dwSize = sizeof desc;
-  desc.dwFlags = DDSD_CAPS | DDSD_BACKBUFFERCOUNT;
-  desc.dwBackBufferCount = 1;
-  desc.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX;
-  if (HRESULT result = ddraw2->CreateSurface(&desc, &primary, nullptr))
-    return result;
-  DDPIXELFORMAT format;
-  std::memset(&format, 0, sizeof format);
-  format.dwSize = sizeof format;
-  if (HRESULT result = primary->GetPixelFormat(&format))
-    return result;
-  color_key = format.dwGBitMask;
-  DDSCAPS caps = {DDSCAPS_BACKBUFFER};
-  return primary->GetAttachedSurface(&caps, &back);
+  flipping_chain chain;
+  HRESULT result = open_flipping_chain(test_window(), bpp, false, chain);
+  ddraw = chain.ddraw;
+  ddraw2 = chain.ddraw2;
+  primary = chain.primary;
+  back = chain.back;
+  color_key = chain.green_mask;
+  return result;
 }
 
 IDirectDrawSurface *test_display::offscreen(DWORD width, DWORD height, bool keyed, DWORD caps) {
