@@ -5,6 +5,7 @@
 #include "support/flipping_chain.h"
 #include "support/whole_run.h"
 #include "support/xvfb_server.h"
+#include "support/xvfb_suite.h"
 #include "user32/input.h"
 
 #include <ddraw.h>
@@ -36,22 +37,7 @@ LRESULT CALLBACK plain_window_proc(HWND window, UINT message, WPARAM wParam, LPA
   return DefWindowProcA(window, message, wParam, lParam);
 }
 
-class StandInOnXvfb : public ::testing::Test {
-protected:
-  static void SetUpTestSuite() { server_ = new xvfb_server(1024, 768); }
-  static void TearDownTestSuite() {
-    delete server_;
-    server_ = nullptr;
-  }
-  void SetUp() override {
-    ASSERT_FALSE(server_->name().empty()) << server_->error();
-    setenv("DISPLAY", server_->name().c_str(), 1);
-    setenv("SDL_VIDEODRIVER", "x11", 1);
-  }
-  static xvfb_server *server_;
-};
-
-xvfb_server *StandInOnXvfb::server_ = nullptr;
+class StandInOnXvfb : public xvfb_suite {};
 
 // The intro's own way onto the screen: its window, exclusive mode, the flipping chain.
 struct directdraw_screen {

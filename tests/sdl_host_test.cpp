@@ -2,6 +2,7 @@
 #include "host/sdl/sdl_host.h"
 #include "host/sdl/sdl_input.h"
 #include "support/xvfb_server.h"
+#include "support/xvfb_suite.h"
 
 #include <gtest/gtest.h>
 
@@ -145,18 +146,10 @@ test_frame make_frame(pixel_layout layout) {
   return frame;
 }
 
-class SdlHostOnXvfb : public ::testing::Test {
+class SdlHostOnXvfb : public xvfb_suite {
 protected:
-  static void SetUpTestSuite() { server_ = new xvfb_server(1024, 768); }
-  static void TearDownTestSuite() {
-    delete server_;
-    server_ = nullptr;
-  }
-
   void SetUp() override {
-    ASSERT_FALSE(server_->name().empty()) << server_->error();
-    setenv("DISPLAY", server_->name().c_str(), 1);
-    setenv("SDL_VIDEODRIVER", "x11", 1);
+    xvfb_suite::SetUp();
     g_posted.clear();
   }
 
@@ -213,11 +206,7 @@ protected:
       }
     return "";
   }
-
-  static xvfb_server *server_;
 };
-
-xvfb_server *SdlHostOnXvfb::server_ = nullptr;
 
 TEST_F(SdlHostOnXvfb, TheWindowCoversTheDesktopAndShowsTheDisplayCentredAtAWholeScale) {
   auto host = start_host();

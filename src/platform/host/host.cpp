@@ -18,4 +18,13 @@ host &current_host() {
 
 void set_current_host(host *h) { g_current_host = h; }
 
+bool emulated_display_offers(const std::vector<int> &depths, int width, int height, int bpp) {
+  if (width != 320 || height != 240)
+    return false;
+  for (int depth : depths)
+    if (depth == bpp)
+      return true;
+  return false;
+}
+
 } // namespace platform

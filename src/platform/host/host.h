@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <vector>
 
 namespace platform {
 
@@ -61,6 +62,9 @@ public:
   virtual void unlock_audio() = 0;
   virtual void close_audio() = 0;
 };
+
+// What an emulated display offers: 320×240 only, at the given depths.
+bool emulated_display_offers(const std::vector<int> &depths, int width, int height, int bpp);
 
 host &current_host();
 void set_current_host(host *h);

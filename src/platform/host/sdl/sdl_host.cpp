@@ -185,12 +185,7 @@ int sdl_host::desktop_width() { return desktop_width_; }
 int sdl_host::desktop_height() { return desktop_height_; }
 
 bool sdl_host::display_offers(int width, int height, int bpp) {
-  if (width != 320 || height != 240)
-    return false;
-  for (int depth : settings_.offered_depths)
-    if (depth == bpp)
-      return true;
-  return false;
+  return emulated_display_offers(settings_.offered_depths, width, height, bpp);
 }
 
 pixel_layout sdl_host::layout_for_depth(int bpp) {

@@ -29,12 +29,7 @@ int test_host::desktop_width() { return settings_.desktop_width; }
 int test_host::desktop_height() { return settings_.desktop_height; }
 
 bool test_host::display_offers(int width, int height, int bpp) {
-  if (width != 320 || height != 240)
-    return false;
-  for (int depth : settings_.offered_depths)
-    if (depth == bpp)
-      return true;
-  return false;
+  return emulated_display_offers(settings_.offered_depths, width, height, bpp);
 }
 
 pixel_layout test_host::layout_for_depth(int bpp) {
