@@ -76,6 +76,10 @@ void test_host::present(const pixel_buffer &front) {
   bool capture = false;
   for (int flip : settings_.capture_flips)
     capture = capture || flip == frame.flip;
+  if (!capture && !settings_.observe_every_flip) {
+    deliver_input(scripted_input::at_flip, observed_.flips);
+    return;
+  }
   frame.hash = 0xCBF29CE484222325ull;
   for (int y = 0; y < front.height; ++y) {
     const std::uint8_t *row = front.pixels + std::size_t(y) * front.pitch;

@@ -34,6 +34,7 @@ struct test_host_settings {
   int mix_frames_per_vblank = 735; // frames mixed at each vertical blank when sound runs
   bool record_sound = false;       // keep every mixed sample
   std::vector<int> capture_flips;  // 1-based flips whose front buffer is kept whole
+  bool observe_every_flip = true;  // false: only captured flips are kept (long runs)
   std::vector<scripted_input> input;
   std::vector<planned_fault> faults;
 };
