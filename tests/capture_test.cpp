@@ -319,3 +319,49 @@ TEST(CaptureProgram, AnEarlierCaptureInTheSameFolderLeavesNoFrameBehind) {
 }
 
 } // namespace
+
+namespace {
+
+// What ffprobe says of a video: "stream|codec_type=video|width=320|..." lines.
+std::string probe(const std::string &video) {
+  std::string command = "ffprobe -v error -count_frames -show_entries "
+                        "stream=codec_type,width,height,nb_read_frames,duration -of compact '" +
+                        video + "' 2>&1";
+  std::string output;
+  if (std::FILE *pipe = ::popen(command.c_str(), "r")) {
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, pipe))
+      output += buffer;
+    ::pclose(pipe);
+  }
+  return output;
+}
+
+TEST(CaptureProgram, AVideoWithSoundOfEveryBlankThroughFfmpeg) {
+  std::string folder = folder_with_music();
+  program_run run = run_capture(folder, {"--frames", "120", "--video", "show.mp4", "out"});
+  std::size_t frames = frame_names(folder + "/out/frames").size();
+  if (frames == 0) {
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("the run showed no frame, so there is no video"), std::string::npos)
+        << run.err;
+    EXPECT_FALSE(fs::exists(folder + "/show.mp4"));
+  } else {
+    // The opening flips at every blank, so the video holds each flip once, then the sound's
+    // length.
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::string seconds = std::to_string(double(frames) / 60).substr(0, 5);
+    std::string video = probe(folder + "/show.mp4");
+    EXPECT_NE(video.find("stream|codec_type=video|width=320|height=240|duration=" + seconds),
+              std::string::npos)
+        << video;
+    EXPECT_NE(video.find("|nb_read_frames=" + std::to_string(frames) + "\n"), std::string::npos)
+        << video;
+    EXPECT_NE(video.find("stream|codec_type=audio|duration=" + seconds), std::string::npos)
+        << video;
+  }
+  EXPECT_FALSE(fs::exists(folder + "/out/.frames.ffconcat"));
+  remove_tree(folder);
+}
+
+} // namespace

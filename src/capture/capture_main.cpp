@@ -270,8 +270,9 @@ int main(int argc, char **argv) {
       listed = std::fclose(list) == 0 && listed;
     if (!listed)
       return fail("cannot write " + list_path);
-    int status =
-        capture::make_video(ffmpeg, list_path, (output / "music.wav").string(), video_path);
+    int status = capture::make_video(
+        ffmpeg, list_path, (output / "music.wav").string(), r.options.refresh_hz,
+        (r.flip_times.back() - r.flip_times.front()) / r.vblank_microseconds + 1, video_path);
     fs::remove(list_path, error_code);
     if (status != 0)
       return fail("ffmpeg could not make " + video_path + " (exit status " +

@@ -72,10 +72,17 @@ std::string frame_list(const std::vector<std::string> &pictures,
 }
 
 int make_video(const std::string &ffmpeg, const std::string &list_path, const std::string &wav_path,
-               const std::string &video_path) {
+               int refresh_hz, std::uint64_t blanks, const std::string &video_path) {
+  // Both streams end with the last blank's frame.
+  char seconds[32];
+  std::snprintf(seconds, sizeof seconds, "%.6f", double(blanks) / refresh_hz);
+  // clang-format off
   std::vector<std::string> arguments = {
-      ffmpeg,  "-nostdin", "-y", "-hide_banner", "-loglevel", "error",  "-f",        "concat",
-      "-safe", "0",        "-i", list_path,      "-i",        wav_path, "-fps_mode", "vfr"};
+      ffmpeg, "-nostdin", "-y", "-hide_banner", "-loglevel", "error",
+      "-f", "concat", "-safe", "0", "-i", list_path,
+      "-i", wav_path,
+      "-r", std::to_string(refresh_hz), "-fps_mode", "cfr", "-t", seconds};
+  // clang-format on
   std::string extension = lower_extension(video_path);
   if (extension == "mp4" || extension == "m4v" || extension == "mov") {
     // What players and sharing sites take: H.264 in 4:2:0 with AAC, playable while it loads.
