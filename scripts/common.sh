@@ -5,9 +5,11 @@ BREVANTIC_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 BREVANTIC_PACKAGES=(cmake ninja-build g++ pkg-config libsdl2-dev libopenmpt-dev libgtest-dev
   libgmock-dev libbenchmark-dev g++-mingw-w64-i686 xvfb xdotool x11-utils x11-apps xauth)
 
+# brevantic_install_missing [PACKAGE...]: the given packages, or the native build's.
 brevantic_install_missing() {
-  local missing=()
-  for package in "${BREVANTIC_PACKAGES[@]}"; do
+  local missing=() wanted=("$@")
+  [ ${#wanted[@]} -gt 0 ] || wanted=("${BREVANTIC_PACKAGES[@]}")
+  for package in "${wanted[@]}"; do
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
       missing+=("$package")
   done
