@@ -47,17 +47,18 @@ target_link_libraries(brevantic PRIVATE brevantic_intro_code brevantic_platform
 target_link_options(brevantic PRIVATE
   -sGLOBAL_BASE=65536 -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536 -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT=web
   -sEXIT_RUNTIME=1 --pre-js ${WEB_PAGE_DIR}/web_host.js)
-set_target_properties(brevantic PROPERTIES LINK_DEPENDS ${WEB_PAGE_DIR}/web_host.js)
+set_target_properties(brevantic PROPERTIES LINK_DEPENDS ${WEB_PAGE_DIR}/web_host.js
+                                           RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/page)
 
-# The page: everything a static file server hands out, in the build folder.
+# The page: everything a static file server hands out, in page/ of the build folder.
 set(WEB_STATIC_FILES ${WEB_PAGE_DIR}/index.html ${WEB_PAGE_DIR}/brevantic-audio.js
                      ${PROJECT_SOURCE_DIR}/kavrin.dat)
 set(WEB_STATIC_COPIES)
 foreach(file ${WEB_STATIC_FILES})
   get_filename_component(name ${file} NAME)
-  add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/${name}
-                     COMMAND ${CMAKE_COMMAND} -E copy ${file} ${CMAKE_BINARY_DIR}/${name}
+  add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/page/${name}
+                     COMMAND ${CMAKE_COMMAND} -E copy ${file} ${CMAKE_BINARY_DIR}/page/${name}
                      DEPENDS ${file} VERBATIM)
-  list(APPEND WEB_STATIC_COPIES ${CMAKE_BINARY_DIR}/${name})
+  list(APPEND WEB_STATIC_COPIES ${CMAKE_BINARY_DIR}/page/${name})
 endforeach()
 add_custom_target(web_page ALL DEPENDS ${WEB_STATIC_COPIES})

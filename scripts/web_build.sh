@@ -3,8 +3,9 @@
 # library's source version and the compiler), then the intro itself into build-web/.
 # Needs scripts/common.sh sourced first.
 
-BREVANTIC_WEB_PACKAGES=(emscripten binaryen node-acorn dpkg-dev chromium chromium-driver
-  python3-selenium)
+BREVANTIC_WEB_PACKAGES=(emscripten binaryen node-acorn dpkg-dev)
+# The browser test: Debian's Chromium, its driver, and Selenium for Debian's own python3.
+BREVANTIC_BROWSER_TEST_PACKAGES=(chromium chromium-driver python3-selenium)
 
 # emscripten's tools run on the machine's node; Debian keeps acorn in its own module folder.
 export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
@@ -75,7 +76,7 @@ brevantic_web_openmpt() {
   echo "$cache"
 }
 
-# brevantic_web_build DIR: the page, the wasm and its script, the music and the artwork in DIR.
+# brevantic_web_build DIR: the page, the wasm and its script, and the music in DIR/page.
 brevantic_web_build() {
   local dir=$1 openmpt
   openmpt=$(brevantic_web_openmpt)

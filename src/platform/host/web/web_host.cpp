@@ -15,6 +15,7 @@
 
 EM_ASYNC_JS(void, page_wait_for_start, (), { await brevanticPage.waitForStart(); });
 EM_ASYNC_JS(double, page_animation_frame, (), { return await brevanticPage.animationFrame(); });
+EM_ASYNC_JS(void, page_yield, (), { await brevanticPage.yieldToBrowser(); });
 EM_ASYNC_JS(void, page_hold, (int flip), { await brevanticPage.hold(flip); });
 EM_ASYNC_JS(void, page_wait_for_event, (), { await brevanticPage.waitForEvent(); });
 EM_JS(void, page_show_frame, (const void *rgba, int width, int height), {
@@ -101,8 +102,9 @@ bool web_host::display_lost() { return false; }
 void web_host::wait_vertical_blank() {
   feed_audio();
   if (virtual_clock_) {
+    // Virtual time needs no real waiting: the page only lets the browser run.
     virtual_clock_->wait_vertical_blank();
-    page_animation_frame();
+    page_yield();
     return;
   }
   // The first blank after the one shown last, and not one that has passed already; shown at the

@@ -14,6 +14,7 @@ var brevanticPage = (function () {
   var events = [];
   var eventWaiters = [];
   var started = false;
+  var startKeys = {}, startButtons = {};
   var startWaiters = [];
   var resumeHold = null;
   var context = null, node = null, pending = [], pushed = 0, report = { played: 0, at: 0 };
@@ -58,8 +59,16 @@ var brevanticPage = (function () {
       return;
     }
     if (!started) {
-      if (event.type === 'keydown') start();
+      if (event.type === 'keydown') {
+        // The gesture that starts the intro is the page's: its release is not passed on either.
+        startKeys[event.code] = true;
+        start();
+      }
       event.preventDefault();
+      return;
+    }
+    if (event.type === 'keyup' && startKeys[event.code]) {
+      delete startKeys[event.code];
       return;
     }
     if (page.finished) return;
@@ -72,8 +81,15 @@ var brevanticPage = (function () {
 
   function onButton(event) {
     if (!started) {
-      if (event.type === 'mousedown') start();
+      if (event.type === 'mousedown') {
+        startButtons[event.button] = true;
+        start();
+      }
       event.preventDefault();
+      return;
+    }
+    if (event.type === 'mouseup' && startButtons[event.button]) {
+      delete startButtons[event.button];
       return;
     }
     if (page.finished) return;
@@ -124,6 +140,16 @@ var brevanticPage = (function () {
 
   page.animationFrame = function () {
     return new Promise(function (wake) { requestAnimationFrame(wake); });
+  };
+
+  // A yield without the clamping of nested timers: a message to ourselves.
+  var yieldChannel = new MessageChannel(), yieldWaiters = [];
+  yieldChannel.port1.onmessage = function () { var wake = yieldWaiters.shift(); if (wake) wake(); };
+  page.yieldToBrowser = function () {
+    return new Promise(function (wake) {
+      yieldWaiters.push(wake);
+      yieldChannel.port2.postMessage(0);
+    });
   };
 
   // Flips named in BREVANTIC_HOLD_AT wait here until resume(): a test reads the canvas and may
