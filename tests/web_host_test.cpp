@@ -57,13 +57,13 @@ TEST(WebHostPacing, BlanksLieOnASteadyTimeline) {
     int hz;
     std::int64_t index;
   } cases[] = {
-      {1000.0, 60, 0},                           // before or at the origin: blank 0
-      {1000.001, 60, 1},                         // just after it: the next
-      {1016.0, 60, 1},                           // blank 1 lies at 1016.67
-      {1016.667, 60, 1},                         //
-      {1016.67, 60, 2},                          // just past blank 1
-      {2000.0, 60, 60},                          // a whole second: exactly blank 60
-      {2000.0, 144, 144},                        //
+      {1000.0, 60, 0},   // before or at the origin: blank 0
+      {1000.001, 60, 1}, // just after it: the next
+      {1016.0, 60, 1},   // blank 1 lies at 1016.67
+      {1016.6666, 60, 1},
+      {1016.67, 60, 2}, // just past blank 1
+      {2000.0, 60, 60}, // a whole second: exactly blank 60
+      {2000.0, 144, 144},
       {1025.0, 50, 2},                           // at 20 ms steps: 1020, 1040
       {1000.0 + 86400000.0 * 30, 60, 155520000}, // a month on, still exact
   };

@@ -7,6 +7,8 @@ var brevanticPage = (function () {
     flips: 0,        // flips shown so far
     held: 0,         // the flip the page holds at, 0 when running
     posted: [],      // {flip, message, wParam, lParam} of every message posted
+    shownAt: [],     // performance.now() of the last few thousand frames shown
+    startedAt: 0,    // performance.now() of the gesture that started the intro
     finished: null,  // {exitCode, log, logWritten} once the intro has returned
     audio: { rate: 0, received: 0, played: 0, underruns: 0, peak: 0, started: false },
   };
@@ -36,6 +38,7 @@ var brevanticPage = (function () {
   function start() {
     if (started) return;
     started = true;
+    page.startedAt = performance.now();
     // Browsers give sound only from a gesture: the context is made and resumed in it.
     ensureContext();
     if (context) context.resume();
@@ -190,6 +193,8 @@ var brevanticPage = (function () {
       image = new ImageData(width, height);
     image.data.set(rgba);
     canvas.getContext('2d').putImageData(image, 0, 0);
+    if (page.shownAt.length >= 4096) page.shownAt.splice(0, 1024);
+    page.shownAt.push(performance.now());
   };
 
   page.clearScreen = function () {
