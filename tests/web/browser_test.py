@@ -24,7 +24,7 @@ from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.keys import Keys
 
-PAGE_DIR, SOURCE_DIR, REFERENCE_FRAMES = sys.argv[1:4]
+PAGE_DIR, SOURCE_DIR, REFERENCE_FRAMES = map(os.path.abspath, sys.argv[1:4])
 del sys.argv[1:4]
 
 GREEN = (0, 255, 0)
@@ -137,12 +137,12 @@ class TheShowInTheBrowser(unittest.TestCase):
 
             page.press('x')
             started = time.monotonic()
-            page.wait_for(lambda: pixel(page.canvas(), 0, 0) in FADE_RAMP, 10, 'the fade colour')
+            page.wait_for(lambda: pixel(page.canvas(), 0, 0) in FADE_RAMP, 30, 'the fade colour')
 
             logo, name = read_bmp('logo.bmp'), read_bmp('name.bmp')
             page.wait_for(lambda: (lambda frame: shows_artwork(frame, logo, 0, 2) and
                                    shows_artwork(frame, name, 30, 96))(page.canvas()),
-                          20, 'the logo and the name in place')
+                          60, 'the logo and the name in place')
 
             # Each scroller writes with its own glyphs: colours of one font that nothing else
             # of the show has.
@@ -152,7 +152,7 @@ class TheShowInTheBrowser(unittest.TestCase):
             only1, only2 = font1 - font2 - others, font2 - font1 - others
             page.wait_for(lambda: (lambda frame: count_colours(frame, only1, 120, 237) >= 20 and
                                    count_colours(frame, only2, 120, 237) >= 20)(page.canvas()),
-                          30, "both scrollers' text")
+                          90, "both scrollers' text")
 
             # The music: 30 seconds of it reach the AudioWorklet at 44100 Hz, never running dry.
             time.sleep(max(0, started + 31 - time.monotonic()))

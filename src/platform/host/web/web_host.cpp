@@ -46,9 +46,10 @@ EM_JS(void, page_finish, (int exit_code, const char *log, int log_written),
 namespace platform {
 namespace {
 
-// Sound is mixed on the main thread after each frame: enough to cover about 186 ms, so that a
-// frame may take that long before the page's audio runs dry.
-constexpr int audio_queue_target_frames = 8192;
+// Sound is mixed on the main thread after each frame, about 0.74 s ahead: a page's main thread
+// can stall for a third of a second on a busy machine, and the worklet must not run dry then.
+// Nothing waits on the queue, so its length only delays the end of the sound, never its start.
+constexpr int audio_queue_target_frames = 32768;
 constexpr int audio_block_frames = 1024;
 // An animation frame this close before a blank shows that blank: the browser's frames and the
 // emulated display's blanks rarely line up exactly.

@@ -226,7 +226,7 @@ var brevanticPage = (function () {
     var AudioContextType = window.AudioContext || window.webkitAudioContext;
     if (!AudioContextType) return;
     var own = context = new AudioContextType({ sampleRate: page.audio.rate,
-                                                latencyHint: 'interactive' });
+                                                latencyHint: 'playback' });
     page.audio.contextRate = context.sampleRate;
     context.audioWorklet.addModule('brevantic-audio.js').then(function () {
       if (context !== own) return; // closed meanwhile
