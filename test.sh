@@ -5,16 +5,15 @@
 #   The normal run also builds the web version (build-web/) and tests it in headless Chromium.
 source "$(dirname "$0")/scripts/common.sh"
 source "$BREVANTIC_ROOT/scripts/web_build.sh"
+brevantic_install_missing "${BREVANTIC_TEST_PACKAGES[@]}" "${BREVANTIC_WEB_PACKAGES[@]}" \
+  "${BREVANTIC_BROWSER_TEST_PACKAGES[@]}"
 if [ "${1:-}" = "--sanitize" ]; then
-  brevantic_install_missing
   dir="$BREVANTIC_ROOT/build-asan"
   brevantic_build "$dir" -DCMAKE_BUILD_TYPE=Debug -DBREVANTIC_SANITIZE=ON
   export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
   export LSAN_OPTIONS=suppressions=$BREVANTIC_ROOT/tests/lsan.supp:print_suppressions=0
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 else
-  brevantic_install_missing "${BREVANTIC_PACKAGES[@]}" "${BREVANTIC_WEB_PACKAGES[@]}" \
-    "${BREVANTIC_BROWSER_TEST_PACKAGES[@]}"
   brevantic_web_build "$BREVANTIC_ROOT/build-web"
   dir="$BREVANTIC_ROOT/build"
   brevantic_build "$dir" -DBREVANTIC_WEB_PAGE="$BREVANTIC_ROOT/build-web/page"

@@ -3,13 +3,15 @@ set -euo pipefail
 
 BREVANTIC_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 BREVANTIC_PACKAGES=(cmake ninja-build g++ pkg-config libsdl2-dev libopenmpt-dev libgtest-dev
-  libgmock-dev libbenchmark-dev g++-mingw-w64-i686 xvfb xdotool x11-utils x11-apps xauth)
+  libgmock-dev libbenchmark-dev zlib1g-dev libpng-dev g++-mingw-w64-i686 xvfb xdotool x11-utils
+  x11-apps xauth dpkg-dev desktop-file-utils)
+# Only the tests need these: the capture's --video runs ffmpeg.
+BREVANTIC_TEST_PACKAGES=(ffmpeg)
 
-# brevantic_install_missing [PACKAGE...]: the given packages, or the native build's.
+# brevantic_install_missing [more packages...]
 brevantic_install_missing() {
-  local missing=() wanted=("$@")
-  [ ${#wanted[@]} -gt 0 ] || wanted=("${BREVANTIC_PACKAGES[@]}")
-  for package in "${wanted[@]}"; do
+  local missing=()
+  for package in "${BREVANTIC_PACKAGES[@]}" "$@"; do
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
       missing+=("$package")
   done
