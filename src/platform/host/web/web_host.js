@@ -8,6 +8,7 @@ var brevanticPage = (function () {
     held: 0,         // the flip the page holds at, 0 when running
     posted: [],      // {flip, message, wParam, lParam} of every message posted
     shownAt: [],     // performance.now() of the last few thousand frames shown
+    readyAt: 0,      // performance.now() when the intro was loaded and ready to start
     startedAt: 0,    // performance.now() of the gesture that started the intro
     finished: null,  // {exitCode, log, logWritten} once the intro has returned
     audio: { rate: 0, received: 0, played: 0, underruns: 0, peak: 0, started: false },
@@ -137,6 +138,7 @@ var brevanticPage = (function () {
   };
 
   page.waitForStart = function () {
+    page.readyAt = performance.now();
     if (started) return Promise.resolve();
     return new Promise(function (wake) { startWaiters.push(wake); });
   };
