@@ -93,8 +93,8 @@ int main(int argc, char **argv) {
   }
 
   check(result == 0, "the exit status", result, 0);
-  check(host.observations().flips == calibration_frames + show_frames, "flips",
-        host.observations().flips, calibration_frames + show_frames);
+  const int flips = test_support::opening_flip_count(true) + calibration_frames + show_frames;
+  check(host.observations().flips == flips, "flips", host.observations().flips, flips);
   check(host.observations().peeks == steps, "steps", host.observations().peeks, steps);
   check(fps_rate == timing.rate, "the measured rate", fps_rate, timing.rate);
   check(fps_wait == timing.wait, "the wait", fps_wait, timing.wait);
