@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
@@ -303,9 +305,27 @@ TEST_F(SdlHostOnXvfb, WaitingForInputPostsWhatTheXServerBrings) {
   test_frame frame = make_frame(pixel_layout::rgb888);
   host->present(frame.buffer());
   ASSERT_TRUE(testing_support::run_xdotool(*server_, {"key", "space"}));
+  // The wait has no end of its own: should the key never come, an event of no meaning to the
+  // host ends it after a while, so that the test fails instead of hanging.
+  std::atomic<bool> waiting = true;
+  std::thread watchdog([&] {
+    auto end = clock_type::now() + 10s;
+    while (waiting) {
+      if (clock_type::now() > end) {
+        SDL_Event wake{};
+        wake.type = SDL_USEREVENT;
+        SDL_PushEvent(&wake);
+      }
+      std::this_thread::sleep_for(50ms);
+    }
+  });
   auto end = clock_type::now() + 10s;
-  while (g_posted.empty() && clock_type::now() < end)
-    ASSERT_TRUE(host->wait_for_input());
+  bool waited = true;
+  while (g_posted.empty() && clock_type::now() < end && waited)
+    waited = host->wait_for_input();
+  waiting = false;
+  watchdog.join();
+  EXPECT_TRUE(waited);
   ASSERT_FALSE(g_posted.empty());
   EXPECT_EQ(g_posted[0].message, UINT(WM_KEYDOWN));
   EXPECT_EQ(g_posted[0].wParam, WPARAM(VK_SPACE));
@@ -426,28 +446,51 @@ TEST_F(SdlHostOnXvfb, FocusTakenAwayOnTheXServerLosesTheDisplayForGood) {
 TEST_F(SdlHostOnXvfb, TheMessageBoxIsARealWindowThatReturnEnds) {
   auto host = start_host_with_display();
   host->give_display_back(); // as the error path does before its box
-  // The box blocks until the user answers it: here another client finds it by its caption,
-  // gives it the focus, and xdotool presses Return.
-  bool answered = false;
+  // The box blocks until the user answers it. The user here is another client that finds the
+  // box by its caption, and xdotool: it gives the box the focus and presses Return, again and
+  // again until the box is gone, since a busy machine may show the box before it listens for
+  // keys. A box that outlives all that is killed, so the test ends whatever happens.
+  std::atomic<bool> box_returned = false;
+  std::atomic<bool> box_killed = false;
   std::thread user([&] {
     testing_support::x_client client(*server_);
-    auto end = clock_type::now() + 30s;
-    while (clock_type::now() < end) {
+    auto end = clock_type::now() + 60s;
+    while (!box_returned) {
       unsigned long box = client.find_window("Brevantic box test");
-      if (!box && answered)
-        break; // it has closed
-      if (box) {
-        client.focus(box);
-        answered = testing_support::run_xdotool(*server_, {"key", "Return"});
+      if (box && clock_type::now() < end) {
+        testing_support::run_xdotool(
+            *server_, {"windowfocus", "--sync", std::to_string(box), "key", "Return"}, 5000);
+      } else if (box) {
+        box_killed = true;
+        testing_support::run_xdotool(*server_, {"windowkill", std::to_string(box)}, 5000);
       }
-      std::this_thread::sleep_for(100ms);
+      std::this_thread::sleep_for(200ms);
     }
   });
-  auto before = clock_type::now();
-  host->show_message_box("Brevantic box test", "Error: -> SetDisplayMode <-\n\n\nDirectX Error:");
+  bool shown = host->show_message_box("Brevantic box test",
+                                      "Error: -> SetDisplayMode <-\n\n\nDirectX Error:");
+  box_returned = true;
   user.join();
-  EXPECT_TRUE(answered);
-  EXPECT_LT(clock_type::now() - before, 60s);
+  EXPECT_TRUE(shown);
+  EXPECT_FALSE(box_killed) << "the box never took Return";
+}
+
+TEST(SdlHostMessageBox, ABoxTheXServerCannotShowIsSaidInOneLine) {
+  // SDL's box needs the X core fonts; an X server with only its built-in fonts has none of them.
+  testing_support::xvfb_server server(640, 480, {"-fp", "built-ins"});
+  ASSERT_FALSE(server.name().empty()) << server.error();
+  setenv("DISPLAY", server.name().c_str(), 1);
+  setenv("SDL_VIDEODRIVER", "x11", 1);
+  sdl_host host({}, nullptr);
+  std::string error;
+  ASSERT_TRUE(host.start(error)) << error;
+  testing::internal::CaptureStderr();
+  bool shown = host.show_message_box("Brevantic box test", "no fonts");
+  std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(shown);
+  EXPECT_EQ(said.rfind("brevantic-intro: cannot show the message box: ", 0), 0u) << said;
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+  EXPECT_EQ(said.back(), '\n');
 }
 
 TEST_F(SdlHostOnXvfb, TheWindowManagersCloseBecomesOneCloseMessage) {

@@ -338,7 +338,7 @@ public:
   bool display_lost() override { return false; }
   void wait_vertical_blank() override {}
   void present(const platform::pixel_buffer &) override {}
-  void show_message_box(const char *, const char *) override {}
+  bool show_message_box(const char *, const char *) override { return false; }
   void cursor_visibility_changed(bool) override {}
   void debug_output(const char *) override {}
   bool open_audio(int, platform::audio_mix_callback, void *) override { return false; }

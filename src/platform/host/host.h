@@ -50,7 +50,8 @@ public:
   // timeGetTime.
   virtual std::uint32_t milliseconds() = 0;
 
-  virtual void show_message_box(const char *caption, const char *text) = 0;
+  // Shows a box and returns once the user has answered it; false when no box could be shown.
+  virtual bool show_message_box(const char *caption, const char *text) = 0;
   virtual void cursor_visibility_changed(bool visible) = 0;
   // OutputDebugStringA's text, already converted to UTF-8.
   virtual void debug_output(const char *utf8_text) = 0;

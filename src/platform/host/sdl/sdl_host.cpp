@@ -423,9 +423,19 @@ std::uint32_t sdl_host::milliseconds() {
   return std::uint32_t(std::chrono::duration_cast<std::chrono::milliseconds>(since_start).count());
 }
 
-void sdl_host::show_message_box(const char *caption, const char *text) {
-  if (video_started_)
-    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, caption, text, window_);
+bool sdl_host::show_message_box(const char *caption, const char *text) {
+  // MessageBoxA has written the box's text to stderr already; this line says why it stayed there.
+  if (!video_started_) {
+    std::fputs("brevantic-intro: cannot show the message box: no display\n", stderr);
+    return false;
+  }
+  if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, caption, text, window_) != 0) {
+    const char *reason = SDL_GetError();
+    std::fprintf(stderr, "brevantic-intro: cannot show the message box: %s\n",
+                 reason && *reason ? reason : "the window system refused it");
+    return false;
+  }
+  return true;
 }
 
 void sdl_host::cursor_visibility_changed(bool visible) {

@@ -68,7 +68,7 @@ public:
   void before_peek_message() override;
   bool wait_for_input() override;
   std::uint32_t milliseconds() override;
-  void show_message_box(const char *caption, const char *text) override;
+  bool show_message_box(const char *caption, const char *text) override;
   void cursor_visibility_changed(bool visible) override;
   void debug_output(const char *utf8_text) override;
   bool open_audio(int rate, audio_mix_callback mix, void *user) override;

@@ -104,9 +104,10 @@ std::uint32_t test_host::milliseconds() {
   return std::uint32_t(clock_microseconds_ / 1000);
 }
 
-void test_host::show_message_box(const char *caption, const char *text) {
+bool test_host::show_message_box(const char *caption, const char *text) {
   observed_.message_boxes.push_back(
       {caption ? caption : "", text ? text : "", cursor_visible_, display_taken_});
+  return true;
 }
 
 void test_host::cursor_visibility_changed(bool visible) {
