@@ -150,7 +150,7 @@ TEST_F(StandInOnXvfb, AFlippedFrameAppearsOnTheScreenAndInputComesBackAsMessages
     platform::sdl_host_settings settings;
     settings.offered_depths = c.offered_depths;
     settings.layout16 = c.layout16;
-    platform::sdl_host host(settings, platform::post_input_message);
+    platform::sdl_host host(settings);
     std::string error;
     ASSERT_TRUE(host.start(error)) << error;
     platform::set_current_host(&host);
@@ -302,6 +302,22 @@ TEST(IntroExecutable, WithoutADisplayItSaysSoInOneLineAndFails) {
       << run.stderr_text;
   EXPECT_EQ(std::count(second_line.begin(), second_line.end(), '\n'), 1) << run.stderr_text;
   EXPECT_FALSE(std::ifstream(directory + "/kavrin.log").good());
+  remove_tree(directory);
+}
+
+TEST_F(StandInOnXvfb, AWindowTheXServerRefusesEndsTheRunWithTheHostsStatusSayingWhy) {
+  std::string directory = make_temporary_directory();
+  // No X visual has this number, so SDL cannot make the window.
+  running_executable intro(directory, {"DISPLAY=" + server_->name(), "SDL_VIDEODRIVER=x11",
+                                       "SDL_VIDEO_X11_WINDOW_VISUALID=0x7ffffff"});
+  ASSERT_TRUE(intro.started());
+  executable_run run = intro.wait(60s);
+  ASSERT_TRUE(run.finished);
+  EXPECT_EQ(run.status, platform::host_failure_status);
+  EXPECT_EQ(run.stderr_text.rfind("brevantic-intro: cannot open a window: ", 0), 0u)
+      << run.stderr_text;
+  EXPECT_EQ(std::count(run.stderr_text.begin(), run.stderr_text.end(), '\n'), 1) << run.stderr_text;
+  EXPECT_FALSE(std::ifstream(directory + "/kavrin.log").good()) << "the intro never started";
   remove_tree(directory);
 }
 

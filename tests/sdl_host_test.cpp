@@ -99,7 +99,7 @@ TEST(SdlHostStart, WithoutAnXServerTheHostSaysWhy) {
   unsetenv("DISPLAY");
   setenv("SDL_VIDEODRIVER", "x11", 1);
   {
-    sdl_host host({}, nullptr);
+    sdl_host host({});
     std::string error;
     EXPECT_FALSE(host.start(error));
     EXPECT_FALSE(error.empty());
@@ -156,7 +156,8 @@ protected:
   }
 
   std::unique_ptr<sdl_host> start_host(sdl_host_settings settings = {}) {
-    auto host = std::make_unique<sdl_host>(settings, &record_input);
+    auto host = std::make_unique<sdl_host>(settings);
+    host->set_input_sink(&record_input);
     std::string error;
     EXPECT_TRUE(host->start(error)) << error;
     return host;
@@ -240,7 +241,7 @@ TEST_F(SdlHostOnXvfb, APresentedFrameReachesTheScreenScaledByThreeInEveryLayout)
     if (layout == pixel_layout::rgb555)
       settings.layout16 = layout;
     auto host = start_host_with_display(bpp, settings);
-    EXPECT_EQ(host->layout_for_depth(bpp), layout);
+    EXPECT_EQ(platform::layout_for_depth(host->offer(), bpp), layout);
     test_frame frame = make_frame(layout);
     std::string difference;
     bool shown = present_until(*host, frame, [&] {
@@ -481,7 +482,7 @@ TEST(SdlHostMessageBox, ABoxTheXServerCannotShowIsSaidInOneLine) {
   ASSERT_FALSE(server.name().empty()) << server.error();
   setenv("DISPLAY", server.name().c_str(), 1);
   setenv("SDL_VIDEODRIVER", "x11", 1);
-  sdl_host host({}, nullptr);
+  sdl_host host({});
   std::string error;
   ASSERT_TRUE(host.start(error)) << error;
   testing::internal::CaptureStderr();

@@ -49,7 +49,7 @@ protected:
     write_bytes(song_path_, as_string(tone_song()));
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", output_.c_str(), 1);
-    host_ = std::make_unique<platform::sdl_host>(platform::sdl_host_settings(), nullptr);
+    host_ = std::make_unique<platform::sdl_host>(platform::sdl_host_settings());
     platform::set_current_host(host_.get());
     xm_set_file_callbacks(stream_open, stream_close, stream_read, stream_seek, stream_tell);
   }

@@ -190,7 +190,7 @@ public:
     std::swap(store_, back_->store_);
     pixels_.pixels = store_.data();
     back_->pixels_.pixels = back_->store_.data();
-    host &display_host = current_host();
+    host_display &display_host = current_display();
     if (flags & DDFLIP_WAIT)
       display_host.wait_vertical_blank();
     display_host.present(pixels_);

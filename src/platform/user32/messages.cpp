@@ -123,7 +123,7 @@ void WINAPI PostQuitMessage(int nExitCode) {
 
 BOOL WINAPI PeekMessageA(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax,
                          UINT wRemoveMsg) {
-  current_host().before_peek_message();
+  current_windows().before_peek_message();
   if (!lpMsg || !filter_is_valid(hWnd))
     return FALSE;
   return take_message(lpMsg, hWnd, wMsgFilterMin, wMsgFilterMax, (wRemoveMsg & PM_REMOVE) != 0)
@@ -137,7 +137,7 @@ BOOL WINAPI GetMessageA(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFil
   while (!take_message(lpMsg, hWnd, wMsgFilterMin, wMsgFilterMax, true)) {
     // Nothing waits: the window system must bring input. A host that can bring none any more
     // makes this a failure instead of a wait without end.
-    if (!current_host().wait_for_input())
+    if (!current_windows().wait_for_input())
       return -1;
   }
   return lpMsg->message == WM_QUIT ? 0 : 1;

@@ -198,7 +198,7 @@ bool xm_init_output(int rate, int) {
   g_mixed_song_last_time = false;
   g_priority_checked = false;
   g_opener_thread = std::this_thread::get_id();
-  g_output_open = platform::current_host().open_audio(rate, mix, nullptr);
+  g_output_open = platform::current_audio().open_audio(rate, mix, nullptr);
   return g_output_open;
 }
 
@@ -224,7 +224,7 @@ xm_song xm_load_song(const char *file_name, xm_sample_hook) {
 bool xm_play(xm_song song) {
   if (!song || !g_output_open)
     return false;
-  platform::host &host = platform::current_host();
+  platform::host_audio &host = platform::current_audio();
   host.lock_audio();
   g_playing = static_cast<song_state *>(song);
   host.unlock_audio();
@@ -237,7 +237,7 @@ bool xm_free_song(xm_song song) {
   auto *state = static_cast<song_state *>(song);
   if (g_output_open) {
     // Once the lock is ours no mix is running, and after the song is detached none can start.
-    platform::host &host = platform::current_host();
+    platform::host_audio &host = platform::current_audio();
     host.lock_audio();
     if (g_playing == state)
       g_playing = nullptr;
@@ -251,7 +251,7 @@ bool xm_free_song(xm_song song) {
 void xm_close_output(void) {
   if (!g_output_open)
     return;
-  platform::current_host().close_audio();
+  platform::current_audio().close_audio();
   g_output_open = false;
   g_playing = nullptr; // a song left loaded stays silent until it is played again
 }
@@ -259,7 +259,7 @@ void xm_close_output(void) {
 xm_output_stats xm_get_output_stats(void) {
   if (!g_output_open)
     return g_stats;
-  platform::host &host = platform::current_host();
+  platform::host_audio &host = platform::current_audio();
   host.lock_audio();
   xm_output_stats snapshot = g_stats;
   host.unlock_audio();
