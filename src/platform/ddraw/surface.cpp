@@ -2,7 +2,7 @@
 // stores in memory. Placement in video or system memory is bookkeeping: where a surface lives
 // only decides whether it is lost with the display.
 #include "core/fault_plan.h"
-#include "ddraw/blit.h"
+#include "core/pixel_copy.h"
 #include "ddraw/display.h"
 #include "gdi/device_context.h"
 #include "host/host.h"

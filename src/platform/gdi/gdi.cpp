@@ -1,7 +1,7 @@
 // GDI32: bitmap objects, memory device contexts, device contexts on DirectDraw surfaces, and
 // BitBlt between them with conversion to the destination's pixel format.
 #include "core/fault_plan.h"
-#include "ddraw/blit.h"
+#include "core/pixel_copy.h"
 #include "gdi/device_context.h"
 #include "gdi/dib_section.h"
 

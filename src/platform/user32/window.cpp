@@ -1,5 +1,6 @@
 // Window classes and windows: RegisterClassA, CreateWindowExA, ShowWindow, UpdateWindow,
 // DestroyWindow, SendMessageA and DefWindowProcA.
+#include "user32/message_queue.h"
 #include "user32/window_system.h"
 
 #include "core/fault_plan.h"
