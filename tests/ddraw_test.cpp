@@ -4,6 +4,7 @@
 #include "support/test_display.h"
 
 #include "core/fault_plan.h"
+#include "ddraw/display.h"
 #include "gdi/dib_section.h"
 
 #include <gtest/gtest.h>
@@ -144,6 +145,19 @@ TEST(DirectDrawObject, OneObjectAtATimeHoldsTheDisplayExclusively) {
   ASSERT_EQ(DirectDrawCreate(nullptr, &other, nullptr), DD_OK);
   EXPECT_EQ(other->SetCooperativeLevel(some_window(), 0x17), DDERR_EXCLUSIVEMODEALREADYSET);
   other->Release();
+}
+
+TEST(DirectDrawObject, AResetFreesTheDisplayFromAnOwnerThatWasNeverReleased) {
+  test_display display;
+  IDirectDraw *abandoned = nullptr, *next = nullptr;
+  ASSERT_EQ(DirectDrawCreate(nullptr, &abandoned, nullptr), DD_OK);
+  ASSERT_EQ(abandoned->SetCooperativeLevel(some_window(), 0x17), DD_OK);
+  platform::reset_directdraw(); // a new run, as a new process starts it
+  ASSERT_EQ(DirectDrawCreate(nullptr, &next, nullptr), DD_OK);
+  EXPECT_EQ(next->SetCooperativeLevel(some_window(), 0x17), DD_OK);
+  next->Release();
+  platform::reset_directdraw();
+  abandoned->Release(); // gives back nothing it still holds
 }
 
 // --- Display modes -------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 // with conversion to the display format, clipping, and the rules of GDI objects.
 #include "support/test_display.h"
 
+#include "gdi/device_context.h"
 #include "gdi/dib_section.h"
 
 #include <gtest/gtest.h>
@@ -185,6 +186,25 @@ TEST(Gdi, ObjectRules) {
   short_of_pixels.bgr.assign(26, 0);
   EXPECT_EQ(platform::create_dib_section_object(short_of_pixels), nullptr);
   EXPECT_EQ(platform::create_dib_section_object(platform::dib_section{}), nullptr);
+}
+
+TEST(Gdi, AResetLeavesNoObjectOfAnEarlierRunAlive) {
+  HBITMAP bitmap = bitmap_of(1, 1, {{1, 2, 3}});
+  HDC memory = CreateCompatibleDC(nullptr);
+  ASSERT_NE(SelectObject(memory, bitmap), nullptr);
+  platform::reset_gdi_objects();
+  EXPECT_EQ(platform::dib_section_of(bitmap), nullptr);
+  EXPECT_FALSE(DeleteDC(memory));
+  EXPECT_FALSE(DeleteObject(bitmap));
+  // The stock bitmap is still there for the next memory DC.
+  HDC next = CreateCompatibleDC(nullptr);
+  ASSERT_NE(next, nullptr);
+  HBITMAP other = bitmap_of(1, 1, {{4, 5, 6}});
+  HGDIOBJ stock = SelectObject(next, other);
+  EXPECT_NE(stock, nullptr);
+  EXPECT_EQ(SelectObject(next, stock), other);
+  EXPECT_TRUE(DeleteDC(next));
+  EXPECT_TRUE(DeleteObject(other));
 }
 
 TEST(Gdi, ABackgroundLoadFillsTheWholeSurface) {

@@ -143,6 +143,9 @@ private:
 };
 
 } // namespace
+
+void reset_directdraw() { g_exclusive_owner = nullptr; }
+
 } // namespace platform
 
 HRESULT WINAPI DirectDrawCreate(GUID *driver, LPDIRECTDRAW *directdraw, IUnknown *outer) {

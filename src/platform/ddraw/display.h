@@ -31,6 +31,10 @@ struct display_state {
   void remember_host_loss();
 };
 
+// DirectDraw as a new process finds it: no object holds the display exclusively. Tests start
+// from here.
+void reset_directdraw();
+
 // CreateSurface on behalf of the DirectDraw object that owns `display`.
 HRESULT create_surface(const std::shared_ptr<display_state> &display, LPDDSURFACEDESC desc,
                        LPDIRECTDRAWSURFACE *out);

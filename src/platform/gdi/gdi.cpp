@@ -121,6 +121,13 @@ bool delete_surface_dc(HDC handle) {
   return true;
 }
 
+void reset_gdi_objects() {
+  g_device_contexts.clear();
+  std::erase_if(g_bitmaps, [](const auto &entry) { return !entry.second->stock; });
+  for (auto &[handle, bitmap] : g_bitmaps)
+    bitmap->selected_into = nullptr;
+}
+
 } // namespace platform
 
 using namespace platform;
