@@ -146,6 +146,7 @@ protected:
 
   void TearDown() override {
     xm_close_output();
+    xm_set_mix_clock(nullptr);
     platform::set_current_host(nullptr);
     remove_scratch_directory(directory_);
   }
@@ -186,6 +187,10 @@ TEST_F(XmPlayerTest, LoadsThroughTheCallbacksAndClosesTheFileBeforeReturning) {
   EXPECT_EQ(g_files.opens, 1);
   EXPECT_EQ(g_files.closes, 1);
   EXPECT_TRUE(g_files.open.empty());
+  // The player rewinds after reading the signature (from the start), and the decoder learns the
+  // file's size from its end; nothing else than the three origins of the callbacks is asked.
+  EXPECT_EQ(g_files.seek_origins.count(0), 1u);
+  EXPECT_EQ(g_files.seek_origins.count(2), 1u);
   for (int origin : g_files.seek_origins)
     EXPECT_TRUE(origin >= 0 && origin <= 2) << origin;
   EXPECT_TRUE(xm_free_song(song));
@@ -246,19 +251,47 @@ TEST_F(XmPlayerTest, MixesSixteenBitStereoAtTheHostsRate) {
   xm_free_song(song);
 }
 
+std::int64_t g_mix_time_microseconds = 0;
+std::int64_t mix_time() { return g_mix_time_microseconds; }
+
 TEST_F(XmPlayerTest, CountsAMixAsLateWhenTheOutputWouldHaveRunDry) {
+  // Each buffer holds 735 frames, 16666 µs of sound; the output has run dry when the next call
+  // comes more than twice that after the one before.
+  struct gap_case {
+    std::int64_t gap_microseconds;
+    bool late;
+  };
+  const gap_case cases[] = {{16667, false}, {33332, false}, {33333, true}, {60000, true}};
+  xm_set_mix_clock(mix_time);
   ASSERT_TRUE(xm_init_output(44100, 0));
   xm_song song = xm_load_song(file("song.xm", as_string(tone_song())).c_str(), nullptr);
   xm_play(song);
-  mix_vblanks(10); // back to back: each buffer asked for well within the sound before it
-  EXPECT_EQ(xm_get_output_stats().late_mixes, 0);
-  // One buffer is 16.7 ms of sound; asking again after 60 ms is past the double buffer.
+  mix_vblanks(1);
+  std::int64_t late = 0;
+  for (const gap_case &c : cases) {
+    g_mix_time_microseconds += c.gap_microseconds;
+    mix_vblanks(1);
+    late += c.late;
+    EXPECT_EQ(xm_get_output_stats().late_mixes, late) << c.gap_microseconds << " µs";
+  }
+  xm_output_stats stats = xm_get_output_stats();
+  EXPECT_EQ(stats.longest_gap_microseconds, 60000);
+  EXPECT_EQ(stats.short_mixes, 0);
+  xm_free_song(song);
+  xm_set_mix_clock(nullptr);
+}
+
+TEST_F(XmPlayerTest, MeasuresLatenessOnTheSteadyClock) {
+  ASSERT_TRUE(xm_init_output(44100, 0));
+  xm_song song = xm_load_song(file("song.xm", as_string(tone_song())).c_str(), nullptr);
+  xm_play(song);
+  mix_vblanks(1);
+  // A busy machine can only make the real gap longer than these 60 ms.
   std::this_thread::sleep_for(std::chrono::milliseconds(60));
   mix_vblanks(1);
   xm_output_stats stats = xm_get_output_stats();
   EXPECT_EQ(stats.late_mixes, 1);
   EXPECT_GE(stats.longest_gap_microseconds, 60000);
-  EXPECT_EQ(stats.short_mixes, 0);
   xm_free_song(song);
 }
 

@@ -53,10 +53,16 @@ song_state *g_playing = nullptr;
 
 using clock_type = std::chrono::steady_clock;
 
+std::int64_t steady_microseconds() {
+  return std::chrono::duration_cast<std::chrono::microseconds>(clock_type::now().time_since_epoch())
+      .count();
+}
+
 // Mixing statistics, touched only by the mix callback or under the audio lock.
 xm_output_stats g_stats;
+xm_mix_clock g_mix_clock = steady_microseconds;
 bool g_mixed_song_last_time = false;
-clock_type::time_point g_last_mix_time;
+std::int64_t g_last_mix_time = 0;
 std::int64_t g_last_mix_frames = 0;
 bool g_priority_checked = false;
 std::thread::id g_opener_thread;
@@ -141,9 +147,9 @@ void note_mixing_thread() {
 }
 
 void note_mix_timing(std::int64_t frames, bool song_playing) {
-  clock_type::time_point now = clock_type::now();
+  std::int64_t now = g_mix_clock();
   if (song_playing && g_mixed_song_last_time && g_output_rate > 0) {
-    auto gap = std::chrono::duration_cast<std::chrono::microseconds>(now - g_last_mix_time).count();
+    std::int64_t gap = now - g_last_mix_time;
     g_stats.longest_gap_microseconds =
         std::max<std::int64_t>(g_stats.longest_gap_microseconds, gap);
     std::int64_t given_microseconds = g_last_mix_frames * 1000000 / g_output_rate;
@@ -254,6 +260,18 @@ void xm_close_output(void) {
   platform::current_audio().close_audio();
   g_output_open = false;
   g_playing = nullptr; // a song left loaded stays silent until it is played again
+}
+
+void xm_set_mix_clock(xm_mix_clock microseconds_now) {
+  xm_mix_clock clock = microseconds_now ? microseconds_now : steady_microseconds;
+  if (!g_output_open) {
+    g_mix_clock = clock;
+    return;
+  }
+  platform::host_audio &host = platform::current_audio();
+  host.lock_audio();
+  g_mix_clock = clock;
+  host.unlock_audio();
 }
 
 xm_output_stats xm_get_output_stats(void) {
