@@ -96,28 +96,35 @@ TEST(Gdi, BitBltIsClippedToBothSides) {
   std::vector<colour> pixels;
   for (int i = 0; i < 24; ++i)
     pixels.push_back({std::uint8_t(10 * i), std::uint8_t(i), std::uint8_t(200 - i)});
-  for (const clip_case &c : cases) {
-    test_display display;
-    ASSERT_EQ(display.open(24), DD_OK);
-    IDirectDrawSurface *surface = display.offscreen(10, 5, false);
-    HBITMAP bitmap = bitmap_of(6, 4, pixels);
-    ASSERT_TRUE(blit_bitmap(surface, bitmap, c.x, c.y, c.width, c.height, c.source_x, c.source_y))
-        << c.name;
-    DeleteObject(bitmap);
-    const std::vector<std::uint32_t> after = read_pixels(surface);
-    for (int y = 0; y < 5; ++y)
-      for (int x = 0; x < 10; ++x) {
-        const int bx = x - c.x + c.source_x, by = y - c.y + c.source_y;
-        const bool inside_block = x >= c.x && x < c.x + c.width && y >= c.y && y < c.y + c.height;
-        const bool inside_bitmap = bx >= 0 && bx < 6 && by >= 0 && by < 4;
-        std::uint32_t expected = 0;
-        if (inside_block && inside_bitmap) {
-          const colour &p = pixels[by * 6 + bx];
-          expected = platform::encode_rgb(pixel_layout::rgb888, p.red, p.green, p.blue);
+  const std::pair<pixel_layout, DWORD> formats[] = {
+      {pixel_layout::rgb888, 24}, {pixel_layout::rgb565, 16}, {pixel_layout::rgb555, 16}};
+  for (auto [layout, bpp] : formats)
+    for (const clip_case &c : cases) {
+      SCOPED_TRACE(int(layout));
+      platform::test_host_settings settings;
+      if (layout == pixel_layout::rgb555)
+        settings.layout16 = layout;
+      test_display display(settings);
+      ASSERT_EQ(display.open(bpp), DD_OK);
+      IDirectDrawSurface *surface = display.offscreen(10, 5, false);
+      HBITMAP bitmap = bitmap_of(6, 4, pixels);
+      ASSERT_TRUE(blit_bitmap(surface, bitmap, c.x, c.y, c.width, c.height, c.source_x, c.source_y))
+          << c.name;
+      DeleteObject(bitmap);
+      const std::vector<std::uint32_t> after = read_pixels(surface);
+      for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 10; ++x) {
+          const int bx = x - c.x + c.source_x, by = y - c.y + c.source_y;
+          const bool inside_block = x >= c.x && x < c.x + c.width && y >= c.y && y < c.y + c.height;
+          const bool inside_bitmap = bx >= 0 && bx < 6 && by >= 0 && by < 4;
+          std::uint32_t expected = 0;
+          if (inside_block && inside_bitmap) {
+            const colour &p = pixels[by * 6 + bx];
+            expected = platform::encode_rgb(layout, p.red, p.green, p.blue);
+          }
+          ASSERT_EQ(after[y * 10 + x], expected) << c.name << " at " << x << "," << y;
         }
-        ASSERT_EQ(after[y * 10 + x], expected) << c.name << " at " << x << "," << y;
-      }
-  }
+    }
 }
 
 TEST(Gdi, APlannedBitBltFailureCopiesNothing) {

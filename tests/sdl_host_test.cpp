@@ -93,6 +93,25 @@ TEST(SdlHostFrames, EverySixteenBitValueWidensByRepeatingItsTopBits) {
   EXPECT_EQ(pixels[1], 0xFEDCBAu);
 }
 
+TEST(SdlHostFrames, ATexturesWiderPitchGetsEveryRowAtItsPlaceAndNothingBetween) {
+  // Two rows of three pixels into a texture whose rows are five words apart.
+  const std::uint8_t rgb565[] = {0x00, 0xF8, 0xE0, 0x07, 0x1F, 0x00,  // red, green, blue
+                                 0xFF, 0xFF, 0x00, 0x00, 0x1F, 0xF8}; // white, black, magenta
+  const std::uint8_t bgr[] = {0x00, 0x00, 0xFF, 0x00, 0xFF, 0x00, 0xFF, 0x00, 0x00,
+                              0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0xFF, 0x00, 0xFF};
+  const platform::pixel_buffer sources[] = {
+      {const_cast<std::uint8_t *>(rgb565), 6, 3, 2, pixel_layout::rgb565},
+      {const_cast<std::uint8_t *>(bgr), 9, 3, 2, pixel_layout::rgb888}};
+  for (const platform::pixel_buffer &source : sources) {
+    std::vector<std::uint32_t> texture(10, 0xDEADBEEF);
+    platform::convert_to_xrgb8888(source, texture.data(), 5 * 4);
+    const std::vector<std::uint32_t> expected = {0xFF0000,   0x00FF00,  0x0000FF, 0xDEADBEEF,
+                                                 0xDEADBEEF, 0xFFFFFF,  0x000000, 0xFF00FF,
+                                                 0xDEADBEEF, 0xDEADBEEF};
+    EXPECT_EQ(texture, expected) << int(source.layout);
+  }
+}
+
 TEST(SdlHostStart, WithoutAnXServerTheHostSaysWhy) {
   const char *display = std::getenv("DISPLAY");
   std::string saved = display ? display : "";

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <thread>
 
 namespace platform {
@@ -79,12 +78,13 @@ const widening_tables &tables_for(pixel_layout layout) {
 
 } // namespace
 
-void convert_to_xrgb8888(const pixel_buffer &source, std::uint32_t *target) {
+void convert_to_xrgb8888(const pixel_buffer &source, std::uint32_t *target, int target_pitch) {
+  std::ptrdiff_t row_words = target_pitch > 0 ? target_pitch / 4 : source.width;
   const widening_tables *tables =
       source.layout == pixel_layout::rgb888 ? nullptr : &tables_for(source.layout);
   for (int y = 0; y < source.height; ++y) {
     const std::uint8_t *row = source.pixels + std::ptrdiff_t(y) * source.pitch;
-    std::uint32_t *out = target + std::ptrdiff_t(y) * source.width;
+    std::uint32_t *out = target + std::ptrdiff_t(y) * row_words;
     if (!tables) {
       for (int x = 0; x < source.width; ++x, row += 3)
         out[x] =
@@ -220,15 +220,7 @@ bool sdl_host::update_texture(const pixel_buffer &front) {
   int pitch = 0;
   if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) != 0)
     return false;
-  if (pitch == front.width * 4) {
-    convert_to_xrgb8888(front, static_cast<std::uint32_t *>(pixels));
-  } else {
-    staging_.resize(std::size_t(front.width) * front.height);
-    convert_to_xrgb8888(front, staging_.data());
-    for (int y = 0; y < front.height; ++y)
-      std::memcpy(static_cast<std::uint8_t *>(pixels) + std::ptrdiff_t(y) * pitch,
-                  staging_.data() + std::ptrdiff_t(y) * front.width, std::size_t(front.width) * 4);
-  }
+  convert_to_xrgb8888(front, static_cast<std::uint32_t *>(pixels), pitch);
   SDL_UnlockTexture(texture_);
   return true;
 }

@@ -27,9 +27,10 @@ next_vertical_blank(std::chrono::steady_clock::time_point origin,
 // The largest whole multiple of a width×height display that fits an output; at least 1.
 int whole_scale_to_fit(int output_width, int output_height, int width, int height);
 
-// The display's pixels as 0x00RRGGBB words, rows tightly packed; 5- and 6-bit channels widen
-// by repeating their top bits, so full intensity stays full.
-void convert_to_xrgb8888(const pixel_buffer &source, std::uint32_t *target);
+// The display's pixels as 0x00RRGGBB words, rows `target_pitch` bytes apart (a multiple of 4;
+// 0 packs them tightly), bytes between rows untouched; 5- and 6-bit channels widen by repeating
+// their top bits, so full intensity stays full.
+void convert_to_xrgb8888(const pixel_buffer &source, std::uint32_t *target, int target_pitch = 0);
 
 class sdl_host final : public host {
 public:
@@ -102,7 +103,6 @@ private:
   SDL_Texture *texture_ = nullptr;
   int texture_width_ = 0;
   int texture_height_ = 0;
-  std::vector<std::uint32_t> staging_;
   const unsigned char *icon_ = nullptr;
   std::size_t icon_size_ = 0;
 
