@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <type_traits>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -17,108 +18,114 @@
 
 namespace {
 
-// A small binary record of the observations, written by the child and read by the parent.
+// The observations as a small binary record, written by the child and read by the parent. One
+// description of the record serves both ways: `describe` walks every field with an archive
+// that either writes it or reads it back.
+template <typename Archive, typename T> void describe(Archive &archive, T &value);
+template <typename Archive> void describe(Archive &archive, platform::observed_frame &f);
+template <typename Archive> void describe(Archive &archive, platform::observed_message_box &box);
+
 struct writer {
   std::ofstream out;
-  void u64(std::uint64_t v) { out.write(reinterpret_cast<const char *>(&v), sizeof v); }
-  void str(const std::string &s) {
-    u64(s.size());
-    out.write(s.data(), std::streamsize(s.size()));
+  void number(std::uint64_t v) { out.write(reinterpret_cast<const char *>(&v), sizeof v); }
+  template <typename T> void field(T &value) {
+    if constexpr (std::is_same_v<T, std::string>) {
+      number(value.size());
+      out.write(value.data(), std::streamsize(value.size()));
+    } else {
+      number(std::uint64_t(value));
+    }
   }
-  template <typename T> void bytes(const std::vector<T> &v) {
-    u64(v.size());
-    out.write(reinterpret_cast<const char *>(v.data()), std::streamsize(v.size() * sizeof(T)));
+  template <typename T> void field(std::vector<T> &values) {
+    number(values.size());
+    if constexpr (std::is_arithmetic_v<T> && !std::is_same_v<T, bool>)
+      out.write(reinterpret_cast<const char *>(values.data()),
+                std::streamsize(values.size() * sizeof(T)));
+    else
+      for (std::size_t i = 0; i < values.size(); ++i) {
+        T value = values[i];
+        describe(*this, value);
+      }
   }
 };
 
 struct reader {
   std::ifstream in;
-  std::uint64_t u64() {
+  std::uint64_t number() {
     std::uint64_t v = 0;
     in.read(reinterpret_cast<char *>(&v), sizeof v);
     return v;
   }
-  std::string str() {
-    std::string s(u64(), '\0');
-    in.read(s.data(), std::streamsize(s.size()));
-    return s;
+  template <typename T> void field(T &value) {
+    if constexpr (std::is_same_v<T, std::string>) {
+      value.assign(std::size_t(number()), '\0');
+      in.read(value.data(), std::streamsize(value.size()));
+    } else {
+      value = T(number());
+    }
   }
-  template <typename T> std::vector<T> bytes() {
-    std::vector<T> v(u64());
-    in.read(reinterpret_cast<char *>(v.data()), std::streamsize(v.size() * sizeof(T)));
-    return v;
+  template <typename T> void field(std::vector<T> &values) {
+    std::size_t count = std::size_t(number());
+    // A cut record (a child that died while writing) must not ask for more than it holds.
+    if (!in || count > (std::size_t(1) << 32))
+      count = 0;
+    values.resize(count);
+    if constexpr (std::is_arithmetic_v<T> && !std::is_same_v<T, bool>)
+      in.read(reinterpret_cast<char *>(values.data()), std::streamsize(count * sizeof(T)));
+    else
+      for (std::size_t i = 0; i < count; ++i) {
+        T value{};
+        describe(*this, value);
+        values[i] = value;
+      }
   }
 };
 
+// Every field of the observations, once.
+template <typename Archive, typename T> void describe(Archive &archive, T &value) {
+  archive.field(value);
+}
+
+template <typename Archive> void describe(Archive &archive, platform::observed_frame &f) {
+  archive.field(f.flip);
+  archive.field(f.clock);
+  archive.field(f.hash);
+  archive.field(f.layout);
+  archive.field(f.pixels);
+}
+
+template <typename Archive> void describe(Archive &archive, platform::observed_message_box &box) {
+  archive.field(box.caption);
+  archive.field(box.text);
+  archive.field(box.cursor_visible);
+  archive.field(box.display_taken);
+}
+
+template <typename Archive> void describe(Archive &archive, platform::test_host_observations &o) {
+  archive.field(o.frames);
+  archive.field(o.message_boxes);
+  archive.field(o.debug_output);
+  archive.field(o.cursor_changes);
+  archive.field(o.display_events);
+  archive.field(o.window_events);
+  archive.field(o.flips);
+  archive.field(o.peeks);
+  archive.field(o.audio_open);
+  archive.field(o.mixed_frames);
+  archive.field(o.sound);
+}
+
 void save(const platform::test_host_observations &o, const std::string &path) {
   writer w{std::ofstream(path, std::ios::binary)};
-  w.u64(o.frames.size());
-  for (const platform::observed_frame &f : o.frames) {
-    w.u64(std::uint64_t(f.flip));
-    w.u64(f.clock);
-    w.u64(f.hash);
-    w.u64(std::uint64_t(f.layout));
-    w.bytes(f.pixels);
-  }
-  w.u64(o.message_boxes.size());
-  for (const platform::observed_message_box &box : o.message_boxes) {
-    w.str(box.caption);
-    w.str(box.text);
-    w.u64(box.cursor_visible);
-    w.u64(box.display_taken);
-  }
-  w.str(o.debug_output);
-  w.u64(o.cursor_changes.size());
-  for (bool visible : o.cursor_changes)
-    w.u64(visible);
-  w.u64(o.display_events.size());
-  for (const std::string &e : o.display_events)
-    w.str(e);
-  w.u64(o.window_events.size());
-  for (const std::string &e : o.window_events)
-    w.str(e);
-  w.u64(std::uint64_t(o.flips));
-  w.u64(std::uint64_t(o.peeks));
-  w.u64(o.audio_open);
-  w.u64(std::uint64_t(o.mixed_frames));
-  w.bytes(o.sound);
+  platform::test_host_observations copy = o;
+  describe(w, copy);
 }
 
 platform::test_host_observations load(const std::string &path) {
   platform::test_host_observations o;
   reader r{std::ifstream(path, std::ios::binary)};
-  if (!r.in)
-    return o;
-  o.frames.resize(r.u64());
-  for (platform::observed_frame &f : o.frames) {
-    f.flip = int(r.u64());
-    f.clock = std::uint32_t(r.u64());
-    f.hash = r.u64();
-    f.layout = platform::pixel_layout(r.u64());
-    f.pixels = r.bytes<std::uint8_t>();
-  }
-  o.message_boxes.resize(r.u64());
-  for (platform::observed_message_box &box : o.message_boxes) {
-    box.caption = r.str();
-    box.text = r.str();
-    box.cursor_visible = r.u64() != 0;
-    box.display_taken = r.u64() != 0;
-  }
-  o.debug_output = r.str();
-  o.cursor_changes.resize(r.u64());
-  for (std::size_t i = 0; i < o.cursor_changes.size(); ++i)
-    o.cursor_changes[i] = r.u64() != 0;
-  o.display_events.resize(r.u64());
-  for (std::string &e : o.display_events)
-    e = r.str();
-  o.window_events.resize(r.u64());
-  for (std::string &e : o.window_events)
-    e = r.str();
-  o.flips = int(r.u64());
-  o.peeks = int(r.u64());
-  o.audio_open = r.u64() != 0;
-  o.mixed_frames = std::int64_t(r.u64());
-  o.sound = r.bytes<std::int16_t>();
+  if (r.in)
+    describe(r, o);
   return o;
 }
 
