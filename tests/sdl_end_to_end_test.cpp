@@ -30,7 +30,7 @@ extern char **environ;
 namespace {
 
 using namespace std::chrono_literals;
-using testing_support::xvfb_server;
+using test_support::xvfb_server;
 using clock_type = std::chrono::steady_clock;
 
 LRESULT CALLBACK plain_window_proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -158,7 +158,7 @@ TEST_F(StandInOnXvfb, AFlippedFrameAppearsOnTheScreenAndInputComesBackAsMessages
       directdraw_screen screen;
       std::string class_name = "Stand-in on Xvfb " + std::to_string(++run);
       ASSERT_EQ(screen.open(class_name.c_str(), 16), DD_OK);
-      testing_support::keep_loaded_libraries();
+      test_support::keep_loaded_libraries();
       int width = 0, height = 0;
       SDL_GetWindowSize(host.window(), &width, &height);
       EXPECT_EQ(width, 1024);
@@ -188,7 +188,7 @@ TEST_F(StandInOnXvfb, AFlippedFrameAppearsOnTheScreenAndInputComesBackAsMessages
       }
       EXPECT_EQ(difference, "");
 
-      ASSERT_TRUE(testing_support::run_xdotool(
+      ASSERT_TRUE(test_support::run_xdotool(
           *server_, {"mousemove", "500", "400", "key", "Escape", "click", "1"}));
       std::vector<MSG> received;
       end = clock_type::now() + 10s;
@@ -347,7 +347,7 @@ TEST_F(StandInOnXvfb, TheIntroRunsOnTheScreenUntilEscapeAndLeavesItsLog) {
       std::this_thread::sleep_for(50ms);
     }
     if (!run.finished) {
-      testing_support::run_xdotool(*server_, {"key", "Escape"});
+      test_support::run_xdotool(*server_, {"key", "Escape"});
       run = intro.wait(120s); // the opening and the calibration come first
     }
     ASSERT_TRUE(run.finished) << "still running after Escape";

@@ -21,7 +21,7 @@ using platform::input_message;
 using platform::pixel_layout;
 using platform::sdl_host;
 using platform::sdl_host_settings;
-using testing_support::xvfb_server;
+using test_support::xvfb_server;
 using clock_type = std::chrono::steady_clock;
 
 TEST(SdlHostTimeline, TheNextBlankIsTheFirstOnTheSteadyTimelineAfterNow) {
@@ -185,7 +185,7 @@ protected:
   // The intro's window, as CreateWindowExA makes it.
   void create_window(sdl_host &host) {
     host.window_created(intro_window(), host.desktop_width(), host.desktop_height());
-    testing_support::keep_loaded_libraries();
+    test_support::keep_loaded_libraries();
   }
 
   // The intro's window and its exclusive 320×240 display, as DirectDraw sets them up.
@@ -294,8 +294,8 @@ TEST_F(SdlHostOnXvfb, KeysAndClicksFromTheXServerArriveAsWindowsMessages) {
   test_frame frame = make_frame(pixel_layout::rgb888);
   host->present(frame.buffer());
   ASSERT_TRUE(
-      testing_support::run_xdotool(*server_, {"mousemove", "100", "200", "key", "Escape", "space",
-                                              "a", "7", "F5", "Up", "Return", "click", "1"}));
+      test_support::run_xdotool(*server_, {"mousemove", "100", "200", "key", "Escape", "space", "a",
+                                           "7", "F5", "Up", "Return", "click", "1"}));
   std::vector<input_message> downs;
   auto collect = [&] {
     downs.clear();
@@ -324,7 +324,7 @@ TEST_F(SdlHostOnXvfb, WaitingForInputPostsWhatTheXServerBrings) {
   auto host = start_host_with_display();
   test_frame frame = make_frame(pixel_layout::rgb888);
   host->present(frame.buffer());
-  ASSERT_TRUE(testing_support::run_xdotool(*server_, {"key", "space"}));
+  ASSERT_TRUE(test_support::run_xdotool(*server_, {"key", "space"}));
   // The wait has no end of its own: should the key never come, an event of no meaning to the
   // host ends it after a while, so that the test fails instead of hanging.
   std::atomic<bool> waiting = true;
@@ -355,7 +355,7 @@ TEST_F(SdlHostOnXvfb, AltEnterSwitchesBetweenWindowAndFullScreenWithoutAMessage)
   auto host = start_host_with_display();
   test_frame frame = make_frame(pixel_layout::rgb888);
   host->present(frame.buffer());
-  ASSERT_TRUE(testing_support::run_xdotool(*server_, {"key", "alt+Return"}));
+  ASSERT_TRUE(test_support::run_xdotool(*server_, {"key", "alt+Return"}));
   ASSERT_TRUE(present_until(*host, frame, [&] { return !host->full_screen(); }));
   int width = 0, height = 0;
   auto window_is = [&](int w, int h) {
@@ -367,7 +367,7 @@ TEST_F(SdlHostOnXvfb, AltEnterSwitchesBetweenWindowAndFullScreenWithoutAMessage)
       << width << "x" << height;
   EXPECT_FALSE(host->display_lost());
 
-  ASSERT_TRUE(testing_support::run_xdotool(*server_, {"key", "alt+Return"}));
+  ASSERT_TRUE(test_support::run_xdotool(*server_, {"key", "alt+Return"}));
   ASSERT_TRUE(present_until(*host, frame, [&] { return host->full_screen(); }));
   EXPECT_TRUE(present_until(*host, frame, [&] { return window_is(1024, 768); }))
       << width << "x" << height;
@@ -441,9 +441,9 @@ TEST_F(SdlHostOnXvfb, TheDisplayIsLostOnlyWhenAFocusItHadGoesWhileFullScreen) {
 TEST_F(SdlHostOnXvfb, FocusTakenAwayOnTheXServerLosesTheDisplayForGood) {
   auto host = start_host_with_display();
   test_frame frame = make_frame(pixel_layout::rgb888);
-  unsigned long window = testing_support::x11_window_of(host->window());
+  unsigned long window = test_support::x11_window_of(host->window());
   ASSERT_NE(window, 0u);
-  testing_support::x_client other(*server_);
+  test_support::x_client other(*server_);
   ASSERT_TRUE(other.connected());
   // The window gets the focus, as a window manager would give it; then another client's window
   // takes it, as Alt+Tab would.
@@ -473,16 +473,16 @@ TEST_F(SdlHostOnXvfb, TheMessageBoxIsARealWindowThatReturnEnds) {
   std::atomic<bool> box_returned = false;
   std::atomic<bool> box_killed = false;
   std::thread user([&] {
-    testing_support::x_client client(*server_);
+    test_support::x_client client(*server_);
     auto end = clock_type::now() + 60s;
     while (!box_returned) {
       unsigned long box = client.find_window("Brevantic box test");
       if (box && clock_type::now() < end) {
-        testing_support::run_xdotool(
+        test_support::run_xdotool(
             *server_, {"windowfocus", "--sync", std::to_string(box), "key", "Return"}, 5000);
       } else if (box) {
         box_killed = true;
-        testing_support::run_xdotool(*server_, {"windowkill", std::to_string(box)}, 5000);
+        test_support::run_xdotool(*server_, {"windowkill", std::to_string(box)}, 5000);
       }
       std::this_thread::sleep_for(200ms);
     }
@@ -497,7 +497,7 @@ TEST_F(SdlHostOnXvfb, TheMessageBoxIsARealWindowThatReturnEnds) {
 
 TEST(SdlHostMessageBox, ABoxTheXServerCannotShowIsSaidInOneLine) {
   // SDL's box needs the X core fonts; an X server with only its built-in fonts has none of them.
-  testing_support::xvfb_server server(640, 480, {"-fp", "built-ins"});
+  test_support::xvfb_server server(640, 480, {"-fp", "built-ins"});
   ASSERT_FALSE(server.name().empty()) << server.error();
   setenv("DISPLAY", server.name().c_str(), 1);
   setenv("SDL_VIDEODRIVER", "x11", 1);

@@ -1,6 +1,7 @@
 // The XM player on the test host: loading through the file callbacks, refusals, mixing into the
 // host's sound sink, looping at the restart position, freeing, and damaged files.
 #include "host/test/test_host.h"
+#include "support/files.h"
 #include "support/xm_fixtures.h"
 #include "xm_player.h"
 #include "xm_stats.h"
@@ -138,7 +139,7 @@ class XmPlayerTest : public ::testing::Test {
 protected:
   void SetUp() override {
     g_files = tracked_files();
-    directory_ = make_scratch_directory();
+    directory_ = test_support::make_temporary_directory();
     ASSERT_FALSE(directory_.empty());
     xm_set_file_callbacks(tracked_open, tracked_close, tracked_read, tracked_seek, tracked_tell);
     use_host({});
@@ -148,7 +149,7 @@ protected:
     xm_close_output();
     xm_set_mix_clock(nullptr);
     platform::set_current_host(nullptr);
-    remove_scratch_directory(directory_);
+    test_support::remove_tree(directory_);
   }
 
   void use_host(platform::test_host_settings settings) {
@@ -161,7 +162,7 @@ protected:
 
   std::string file(const std::string &name, const std::string &bytes) {
     std::string path = directory_ + "/" + name;
-    write_bytes(path, bytes);
+    test_support::write_file(path, bytes);
     return path;
   }
 
@@ -368,9 +369,9 @@ TEST_F(XmPlayerTest, InitOutputFailsWithoutADeviceOrInAnotherFormat) {
 TEST(XmPlayerWithoutCallbacks, NothingOpensOrLoads) {
   // A process of its own, where no callbacks were ever installed.
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  std::string directory = make_scratch_directory();
+  std::string directory = test_support::make_temporary_directory();
   std::string path = directory + "/song.xm";
-  write_bytes(path, as_string(tone_song()));
+  test_support::write_file(path, as_string(tone_song()));
   EXPECT_EXIT(
       {
         platform::test_host_settings settings;
@@ -384,7 +385,7 @@ TEST(XmPlayerWithoutCallbacks, NothingOpensOrLoads) {
         std::exit(opened || loaded || host.observations().audio_open || g_files.opens ? 1 : 0);
       },
       ::testing::ExitedWithCode(0), "");
-  remove_scratch_directory(directory);
+  test_support::remove_tree(directory);
 }
 
 struct refused_file {
@@ -420,7 +421,7 @@ TEST_F(XmPlayerTest, RefusesWhatIsNotAnExtendedModuleAndClosesIt) {
     if (refused.is_directory)
       std::filesystem::create_directory(path);
     else
-      write_bytes(path, refused.bytes);
+      test_support::write_file(path, refused.bytes);
     g_files = tracked_files();
     EXPECT_EQ(xm_load_song(path.c_str(), nullptr), nullptr);
     EXPECT_EQ(g_files.opens, g_files.closes);
@@ -457,7 +458,7 @@ TEST_F(XmPlayerTest, EveryPrefixOfAModuleIsRefusedOrPlaysWhatItHolds) {
   int loaded = 0;
   for (std::size_t length = 0; length <= whole.size(); ++length) {
     SCOPED_TRACE(length);
-    write_bytes(path, whole.substr(0, length));
+    test_support::write_file(path, whole.substr(0, length));
     load_and_play_damaged(this, path, 3, *host_, loaded);
     if (HasFailure())
       break;
@@ -482,7 +483,7 @@ TEST_F(XmPlayerTest, ModulesWithFlippedBytesAreRefusedOrPlayed) {
       bytes[at] ^= std::uint8_t(1u << (random() % 8));
     }
     SCOPED_TRACE(variant);
-    write_bytes(path, as_string(bytes));
+    test_support::write_file(path, as_string(bytes));
     load_and_play_damaged(this, path, 20, *host_, loaded);
     if (HasFailure())
       break;

@@ -1,5 +1,7 @@
 #include "support/whole_run.h"
 
+#include "support/child_process.h"
+
 #include <windows.h>
 
 #include <csignal>
@@ -129,9 +131,9 @@ platform::test_host_observations load(const std::string &path) {
   return o;
 }
 
-[[noreturn]] void run_child(const platform::test_host_settings &settings,
-                            const whole_run_options &options, const std::string &directory,
-                            const std::string &record_directory) {
+// The child: the intro on the test host in `directory`; WinMain's result is its exit status.
+int run_child(const platform::test_host_settings &settings, const whole_run_options &options,
+              const std::string &directory, const std::string &record_directory) {
   int err = ::open((record_directory + "/stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   if (err >= 0) {
     ::dup2(err, 2);
@@ -141,10 +143,9 @@ platform::test_host_observations load(const std::string &path) {
   // folder refuses the intro as it would refuse a user.
   if (options.read_only_directory && ::geteuid() == 0 &&
       (::setgid(65534) != 0 || ::setuid(65534) != 0))
-    std::_Exit(102);
+    return 102;
   if (::chdir(directory.c_str()) != 0)
-    std::_Exit(101);
-  ::alarm(unsigned(options.timeout_seconds));
+    return 101;
 
   static std::vector<platform::resource> table;
 #ifdef BREVANTIC_HAVE_RESOURCES
@@ -167,32 +168,10 @@ platform::test_host_observations load(const std::string &path) {
   char command_line[] = "";
   int result = WinMain(GetModuleHandleA(nullptr), nullptr, command_line, SW_SHOWDEFAULT);
   save(host.observations(), record_directory + "/observed.bin");
-  std::fflush(stderr);
-  std::_Exit(result);
+  return result;
 }
 
 } // namespace
-
-std::string make_temporary_directory() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "brevantic-XXXXXX").string();
-  if (!::mkdtemp(pattern.data()))
-    return {};
-  return pattern;
-}
-
-void remove_tree(const std::string &path) {
-  std::error_code ignored;
-  std::filesystem::permissions(path, std::filesystem::perms::owner_all,
-                               std::filesystem::perm_options::add, ignored);
-  std::filesystem::remove_all(path, ignored);
-}
-
-std::string read_file(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
 
 whole_run_result run_whole_intro(const platform::test_host_settings &settings,
                                  const whole_run_options &options) {
@@ -210,17 +189,11 @@ whole_run_result run_whole_intro(const platform::test_host_settings &settings,
       int handed_over = ::chown(records.c_str(), 65534, 65534);
   }
 
-  std::fflush(nullptr);
-  pid_t child = ::fork();
-  if (child == 0)
-    run_child(settings, options, result.directory, records);
-
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  if (WIFEXITED(status))
-    result.exit_code = WEXITSTATUS(status);
-  else if (WIFSIGNALED(status))
-    result.signal = strsignal(WTERMSIG(status));
+  test_support::child_exit exit = test_support::run_forked(
+      [&] { return run_child(settings, options, result.directory, records); },
+      options.timeout_seconds);
+  result.exit_code = exit.exit_code;
+  result.signal = std::move(exit.signal);
 
   result.observed = load(records + "/observed.bin");
   result.stderr_text = read_file(records + "/stderr.txt");

@@ -16,7 +16,7 @@
 
 extern char **environ;
 
-namespace testing_support {
+namespace test_support {
 namespace {
 
 constexpr int start_timeout_ms = 20000;
@@ -208,12 +208,12 @@ bool run_xdotool(const xvfb_server &server, const std::vector<std::string> &argu
   return status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-} // namespace testing_support
+} // namespace test_support
 
 #include <dlfcn.h>
 #include <link.h>
 
-namespace testing_support {
+namespace test_support {
 
 void keep_loaded_libraries() {
   dl_iterate_phdr(
@@ -225,4 +225,4 @@ void keep_loaded_libraries() {
       nullptr);
 }
 
-} // namespace testing_support
+} // namespace test_support

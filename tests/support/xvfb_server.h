@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace testing_support {
+namespace test_support {
 
 class xvfb_server {
 public:
@@ -64,12 +64,12 @@ unsigned long x11_window_of(void *sdl_window);
 bool run_xdotool(const xvfb_server &server, const std::vector<std::string> &arguments,
                  int limit_ms = 20000);
 
-} // namespace testing_support
+} // namespace test_support
 
-namespace testing_support {
+namespace test_support {
 
 // Keeps every shared library loaded so far in memory until the process ends, so that what the
 // leak checker reports from libraries that SDL loads and unloads names its library.
 void keep_loaded_libraries();
 
-} // namespace testing_support
+} // namespace test_support
