@@ -5,12 +5,15 @@ BREVANTIC_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 # xfonts-base: the X core fonts that SDL's message box draws its text with; without them no box
 # can be shown on an X server.
 BREVANTIC_PACKAGES=(cmake ninja-build g++ pkg-config libsdl2-dev libopenmpt-dev libgtest-dev
-  libgmock-dev libbenchmark-dev g++-mingw-w64-i686 xvfb xdotool x11-utils x11-apps xauth
-  xfonts-base)
+  libgmock-dev libbenchmark-dev zlib1g-dev libpng-dev g++-mingw-w64-i686 xvfb xdotool x11-utils
+  x11-apps xauth xfonts-base dpkg-dev desktop-file-utils)
+# Only the tests need these: the capture's --video runs ffmpeg.
+BREVANTIC_TEST_PACKAGES=(ffmpeg)
 
+# brevantic_install_missing [more packages...]
 brevantic_install_missing() {
   local missing=()
-  for package in "${BREVANTIC_PACKAGES[@]}"; do
+  for package in "${BREVANTIC_PACKAGES[@]}" "$@"; do
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
       missing+=("$package")
   done
