@@ -332,6 +332,7 @@ TEST_F(StandInOnXvfb, TheIntroRunsOnTheScreenUntilEscapeAndLeavesItsLog) {
     std::string directory = make_temporary_directory();
     std::string sound_file = directory + "/sound.raw";
     std::string music = read_file(std::string(BREVANTIC_SOURCE_DIR) + "/kavrin.dat");
+    ASSERT_FALSE(music.empty()) << "kavrin.dat is missing from the source folder";
     std::ofstream(directory + "/kavrin.dat", std::ios::binary) << music;
     running_executable intro(directory, {"DISPLAY=" + server_->name(), "SDL_VIDEODRIVER=x11",
                                          "SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + sound_file,
@@ -354,9 +355,8 @@ TEST_F(StandInOnXvfb, TheIntroRunsOnTheScreenUntilEscapeAndLeavesItsLog) {
     EXPECT_EQ(run.status, 0) << run.stderr_text;
     std::string log = read_file(directory + "/kavrin.log");
     EXPECT_NE(log.find(c.log_line), std::string::npos) << log;
-    if (!music.empty()) {
-      EXPECT_NE(log.find("Sound is on."), std::string::npos) << log;
-    }
+    // The music was there and SDL's disk audio took it: the sound was on.
+    EXPECT_NE(log.find("Sound is on."), std::string::npos) << log;
     remove_tree(directory);
   }
 }
