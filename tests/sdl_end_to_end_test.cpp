@@ -158,7 +158,6 @@ TEST_F(StandInOnXvfb, AFlippedFrameAppearsOnTheScreenAndInputComesBackAsMessages
       directdraw_screen screen;
       std::string class_name = "Stand-in on Xvfb " + std::to_string(++run);
       ASSERT_EQ(screen.open(class_name.c_str(), 16), DD_OK);
-      test_support::keep_loaded_libraries();
       int width = 0, height = 0;
       SDL_GetWindowSize(host.window(), &width, &height);
       EXPECT_EQ(width, 1024);

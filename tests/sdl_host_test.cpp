@@ -185,7 +185,6 @@ protected:
   // The intro's window, as CreateWindowExA makes it.
   void create_window(sdl_host &host) {
     host.window_created(intro_window(), host.desktop_width(), host.desktop_height());
-    test_support::keep_loaded_libraries();
   }
 
   // The intro's window and its exclusive 320×240 display, as DirectDraw sets them up.

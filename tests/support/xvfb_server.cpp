@@ -209,20 +209,3 @@ bool run_xdotool(const xvfb_server &server, const std::vector<std::string> &argu
 }
 
 } // namespace test_support
-
-#include <dlfcn.h>
-#include <link.h>
-
-namespace test_support {
-
-void keep_loaded_libraries() {
-  dl_iterate_phdr(
-      [](dl_phdr_info *info, std::size_t, void *) {
-        if (info->dlpi_name && info->dlpi_name[0])
-          dlopen(info->dlpi_name, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
-        return 0;
-      },
-      nullptr);
-}
-
-} // namespace test_support

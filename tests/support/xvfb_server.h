@@ -65,11 +65,3 @@ bool run_xdotool(const xvfb_server &server, const std::vector<std::string> &argu
                  int limit_ms = 20000);
 
 } // namespace test_support
-
-namespace test_support {
-
-// Keeps every shared library loaded so far in memory until the process ends, so that what the
-// leak checker reports from libraries that SDL loads and unloads names its library.
-void keep_loaded_libraries();
-
-} // namespace test_support
