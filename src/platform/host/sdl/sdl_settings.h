@@ -12,8 +12,9 @@ namespace platform {
 
 // The display's offer comes from BREVANTIC_DEPTHS=24,16 and BREVANTIC_16BIT_LAYOUT=565|555.
 struct sdl_host_settings : display_offer {
-  bool windowed = false; // BREVANTIC_WINDOWED=1
-  int refresh_hz = 60;   // BREVANTIC_REFRESH=<Hz>
+  bool windowed = false;        // BREVANTIC_WINDOWED=1
+  int refresh_hz = 60;          // BREVANTIC_REFRESH=<Hz>
+  std::string frame_stats_file; // BREVANTIC_FRAME_STATS=<file>, for measuring
 };
 
 // Looks a variable up by name; null when it is not set.
