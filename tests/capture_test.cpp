@@ -1,7 +1,10 @@
 // brevantic-capture as a user runs it: the built program in a folder of its own, its files read
 // back and held against what the intro shows on the test host.
+#include "scrollers/scroll_text.h"
 #include "support/bmp_file.h"
 #include "support/opening_frames.h"
+#include "support/run_timeline.h"
+#include "support/show_model.h"
 #include "support/whole_run.h"
 
 #include <gtest/gtest.h>
@@ -305,25 +308,45 @@ TEST(CaptureProgram, TwoCapturesOfThe300FirstFlipsGiveTheSameBytesInTheirPhases)
   for (const std::string &file : files)
     ASSERT_TRUE(read_file(folder + "/one/" + file) == read_file(folder + "/two/" + file)) << file;
 
-  // The flips in their phases: the opening's four effects, each frame as the artwork and the
-  // effects' rules make it.
+  // The 300 flips in their phases: the opening's four effects, the calibration, then show steps
+  // of six flips, each frame as the artwork and the arithmetic make it.
   using platform::pixel_layout;
   test_support::opening_phases opening = test_support::phases_of(pixel_layout::rgb888);
   EXPECT_EQ(opening.fade_flips, 20);
   EXPECT_EQ(opening.logo_split_first - opening.slide_in_first, 80);
   EXPECT_EQ(opening.name_reveal_first - opening.logo_split_first, 80);
   EXPECT_EQ(opening.last - opening.name_reveal_first + 1, 14);
-  ASSERT_GE(names.size(), std::size_t(opening.last));
-  for (int flip = 1; flip <= opening.last; ++flip) {
-    std::vector<std::uint32_t> want =
-        test_support::expected_opening_frame(pixel_layout::rgb888, flip).pixels;
+  platform::test_host_settings settings;
+  test_support::show_timing timing(settings, true);
+  int calibration = timing.calibrate();
+  test_support::show_artwork art = test_support::load_show_artwork(pixel_layout::rgb888);
+  test_support::show_model model(art, true, g_segment_1_1, g_segment_1_2, g_segment_2_1,
+                                 g_segment_2_2);
+  ASSERT_EQ(names.size(), 300u);
+  for (int flip = 1; flip <= 300; ++flip) {
+    std::vector<std::uint32_t> want;
+    const char *phase = "opening";
+    if (flip <= opening.last) {
+      want = test_support::expected_opening_frame(pixel_layout::rgb888, flip).pixels;
+    } else if (flip <= opening.last + calibration) {
+      phase = "calibration";
+      want = model.calibration_frame().pixels;
+    } else {
+      phase = "show";
+      int frame_in_step = (flip - opening.last - calibration - 1) % 6;
+      if (frame_in_step == 0)
+        model.begin_step();
+      want = model.show_frame(false, 0).pixels;
+      if (frame_in_step == 5)
+        model.end_step();
+    }
     rgb_picture got = read_png(folder + "/one/frames/" + names[std::size_t(flip) - 1]);
     ASSERT_TRUE(got.ok);
     std::size_t differing = 0;
     for (std::size_t i = 0; i < want.size(); ++i)
       differing += (std::uint32_t(got.rgb[i * 3]) << 16 | std::uint32_t(got.rgb[i * 3 + 1]) << 8 |
                     got.rgb[i * 3 + 2]) != want[i];
-    ASSERT_EQ(differing, 0u) << "flip " << flip << " of the opening";
+    ASSERT_EQ(differing, 0u) << "flip " << flip << " of the " << phase;
   }
   remove_tree(folder);
 }
@@ -384,6 +407,50 @@ TEST(CaptureProgram, AVideoWithSoundOfEveryBlankThroughFfmpeg) {
         << video;
   }
   EXPECT_FALSE(fs::exists(folder + "/out/.frames.ffconcat"));
+  remove_tree(folder);
+}
+
+} // namespace
+
+namespace {
+
+// Space as flip F shows: the show takes it at the end of that flip's step, and the meter is on
+// every frame of the next step. Nothing else changes, and nothing earlier.
+TEST(CaptureProgram, SpaceShowsTheMeterFromTheNextStepOn) {
+  platform::test_host_settings settings;
+  test_support::show_timing timing(settings, true);
+  int show_first = test_support::opening_flip_count(true) + timing.calibrate() + 1;
+  int space_at = show_first + 6 * 3 + 2; // the third flip of the fourth step
+  int meter_from = show_first + 6 * 4;   // the first flip of the fifth step
+  std::string folder = folder_with_music();
+  std::string frames = std::to_string(meter_from + 11);
+  ASSERT_EQ(run_capture(folder, {"--frames", frames, "plain"}).status, 0);
+  ASSERT_EQ(run_capture(folder,
+                        {"--frames", frames, "--key", std::to_string(space_at) + ":space", "meter"})
+                .status,
+            0);
+  std::vector<std::string> names = frame_names(folder + "/plain/frames");
+  ASSERT_EQ(names.size(), std::size_t(meter_from + 11));
+  for (int flip = 1; flip <= meter_from + 11; ++flip) {
+    const std::string &name = names[std::size_t(flip) - 1];
+    rgb_picture plain = read_png(folder + "/plain/frames/" + name);
+    rgb_picture meter = read_png(folder + "/meter/frames/" + name);
+    ASSERT_TRUE(plain.ok && meter.ok) << name;
+    int first_row = -1, last_row = -1;
+    for (int y = 0; y < 240; ++y)
+      if (!std::equal(plain.rgb.begin() + y * 960, plain.rgb.begin() + (y + 1) * 960,
+                      meter.rgb.begin() + y * 960)) {
+        first_row = first_row < 0 ? y : first_row;
+        last_row = y;
+      }
+    if (flip < meter_from) {
+      ASSERT_EQ(first_row, -1) << "flip " << flip << " shows something before the meter's step";
+    } else {
+      // The meter's caption and label stand on rows 231..238.
+      ASSERT_GE(first_row, 231) << "flip " << flip;
+      ASSERT_LE(last_row, 238) << "flip " << flip;
+    }
+  }
   remove_tree(folder);
 }
 

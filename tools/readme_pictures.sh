@@ -19,8 +19,13 @@ trap 'rm -rf "$work"' EXIT
 mkdir -p "$out"
 frame() { printf '%s/run/frames/%06d.png' "$work" "$1"; }
 
-# Stills at twice the size, every pixel a sharp 2×2 block.
+# Stills at twice the size, every pixel a sharp 2×2 block; a run that ended before the flip
+# (an intro without its show) has none to give.
 still() {
+  [ -f "$(frame "$1")" ] || {
+    echo "readme_pictures: no flip $1, so no $2.png" >&2
+    return 0
+  }
   ffmpeg -v error -y -i "$(frame "$1")" -vf scale=640:480:flags=neighbor -update 1 "$out/$2.png"
 }
 still 14 fade_up
@@ -31,6 +36,10 @@ still 420 show
 still 700 fps_meter
 
 # Four seconds of the show at 30 pictures a second (every second flip), lossy WebP.
+[ -f "$(frame 839)" ] || {
+  echo "readme_pictures: no flip 839, so no show.webp" >&2
+  exit 0
+}
 ffmpeg -v error -y -framerate 60 -start_number 360 -i "$work/run/frames/%06d.png" -frames:v 240 \
   -vf fps=30 -c:v libwebp -lossless 0 -q:v 75 -loop 0 "$out/show.webp"
 ls -l "$out"
