@@ -10,7 +10,10 @@ brevantic_install_missing "${BREVANTIC_TEST_PACKAGES[@]}" "${BREVANTIC_WEB_PACKA
 if [ "${1:-}" = "--sanitize" ]; then
   dir="$BREVANTIC_ROOT/build-asan"
   brevantic_build "$dir" -DCMAKE_BUILD_TYPE=Debug -DBREVANTIC_SANITIZE=ON
-  export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+  # intercept_tls_get_addr=0: the leak checker of GCC 12's runtime can mistake a thread's dynamic
+  # TLS block for an old glibc's and crash at exit ("Tracer caught signal 11") in processes that
+  # load libraries with TLS, as SDL's X11 and GL drivers do.
+  export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0
   export LSAN_OPTIONS=suppressions=$BREVANTIC_ROOT/tests/lsan.supp:print_suppressions=0
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 else

@@ -9,5 +9,5 @@ target_link_libraries(brevantic_capture_code PUBLIC ZLIB::ZLIB)
 if(TARGET brevantic_intro_code AND TARGET brevantic_resources)
   add_executable(brevantic-capture src/capture/capture_main.cpp)
   target_link_libraries(brevantic-capture PRIVATE brevantic_capture_code brevantic_intro_code
-                                                  brevantic_platform brevantic_resources)
+                                                  brevantic_platform_internals brevantic_resources)
 endif()

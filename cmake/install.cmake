@@ -5,7 +5,7 @@ include(GNUInstallDirs)
 
 # The icon as desktops take it, drawn from the intro's own icon resource.
 add_executable(icon_png tools/icon_png.cpp)
-target_link_libraries(icon_png PRIVATE brevantic_capture_code brevantic_platform)
+target_link_libraries(icon_png PRIVATE brevantic_capture_code brevantic_platform_internals)
 set(BREVANTIC_ICON_PNG ${PROJECT_BINARY_DIR}/brevantic-intro.png)
 add_custom_command(
   OUTPUT ${BREVANTIC_ICON_PNG}

@@ -1,5 +1,5 @@
 // The software blitter against a pixel-by-pixel model of what each operation means.
-#include "ddraw/blit.h"
+#include "core/pixel_copy.h"
 
 #include <gtest/gtest.h>
 

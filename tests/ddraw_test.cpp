@@ -4,6 +4,7 @@
 #include "support/test_display.h"
 
 #include "core/fault_plan.h"
+#include "ddraw/display.h"
 #include "gdi/dib_section.h"
 
 #include <gtest/gtest.h>
@@ -144,6 +145,19 @@ TEST(DirectDrawObject, OneObjectAtATimeHoldsTheDisplayExclusively) {
   ASSERT_EQ(DirectDrawCreate(nullptr, &other, nullptr), DD_OK);
   EXPECT_EQ(other->SetCooperativeLevel(some_window(), 0x17), DDERR_EXCLUSIVEMODEALREADYSET);
   other->Release();
+}
+
+TEST(DirectDrawObject, AResetFreesTheDisplayFromAnOwnerThatWasNeverReleased) {
+  test_display display;
+  IDirectDraw *abandoned = nullptr, *next = nullptr;
+  ASSERT_EQ(DirectDrawCreate(nullptr, &abandoned, nullptr), DD_OK);
+  ASSERT_EQ(abandoned->SetCooperativeLevel(some_window(), 0x17), DD_OK);
+  platform::reset_directdraw(); // a new run, as a new process starts it
+  ASSERT_EQ(DirectDrawCreate(nullptr, &next, nullptr), DD_OK);
+  EXPECT_EQ(next->SetCooperativeLevel(some_window(), 0x17), DD_OK);
+  next->Release();
+  platform::reset_directdraw();
+  abandoned->Release(); // gives back nothing it still holds
 }
 
 // --- Display modes -------------------------------------------------------------------------
@@ -564,28 +578,26 @@ TEST(BltFast, SourceKeyLeavesOutKeyPixelsInEveryFormat) {
 TEST(BltFast, RepeatedKeyedCopiesFollowEveryChangeOfTheSource) {
   struct change_case {
     const char *name;
-    void (*change)(test_display &, IDirectDrawSurface *);
+    void (*change)(test_display &, IDirectDrawSurface *, DWORD bpp);
   };
   const change_case cases[] = {
-      {"nothing", [](test_display &, IDirectDrawSurface *) {}},
+      {"nothing", [](test_display &, IDirectDrawSurface *, DWORD) {}},
       {"BltFast into it",
-       [](test_display &display, IDirectDrawSurface *logo) {
+       [](test_display &display, IDirectDrawSurface *logo, DWORD) {
          IDirectDrawSurface *patch = display.offscreen(10, 2, false);
          fill(patch, 0x0A0B0C);
          logo->BltFast(20, 1, patch, nullptr, DDBLTFAST_WAIT);
        }},
       {"a colour fill",
-       [](test_display &display, IDirectDrawSurface *logo) {
+       [](test_display &display, IDirectDrawSurface *logo, DWORD) {
          DDBLTFX fx = fill_fx(display.color_key);
          RECT area = {0, 0, 30, 3};
          logo->Blt(&area, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &fx);
        }},
-      {"a lock",
-       [](test_display &, IDirectDrawSurface *logo) {
-         write_pixels(logo, numbered(40, 3, 24, 0x00FF00));
-       }},
+      {"a lock", [](test_display &display, IDirectDrawSurface *logo,
+                    DWORD bpp) { write_pixels(logo, numbered(40, 3, bpp, display.color_key)); }},
       {"GDI",
-       [](test_display &, IDirectDrawSurface *logo) {
+       [](test_display &, IDirectDrawSurface *logo, DWORD) {
          platform::dib_section dib;
          dib.width = 40;
          dib.height = 3;
@@ -601,42 +613,53 @@ TEST(BltFast, RepeatedKeyedCopiesFollowEveryChangeOfTheSource) {
          DeleteObject(bitmap);
        }},
   };
-  for (const change_case &c : cases) {
-    test_display display;
-    ASSERT_EQ(display.open(24), DD_OK);
-    IDirectDrawSurface *logo = display.offscreen(40, 3, true);
-    std::vector<std::uint32_t> picture = numbered(40, 3, 24, display.color_key);
-    for (int i = 0; i < 120; ++i)
-      if (i % 40 < 6 || (i % 40 > 17 && i % 40 < 25) || i % 9 == 0)
-        picture[i] = display.color_key;
-    write_pixels(logo, picture);
-    for (int copy = 0; copy < 4; ++copy)
-      ASSERT_EQ(display.back->BltFast(0, 0, logo, nullptr, DDBLTFAST_SRCCOLORKEY), DD_OK);
-    c.change(display, logo);
-    ASSERT_EQ(fill(display.back, 0x123456), DD_OK);
-    RECT part = {3, 1, 37, 3};
-    ASSERT_EQ(display.back->BltFast(100, 50, logo, nullptr, DDBLTFAST_SRCCOLORKEY), DD_OK);
-    ASSERT_EQ(display.back->BltFast(100, 60, logo, &part, DDBLTFAST_SRCCOLORKEY), DD_OK);
-    // Read only now: a lock is a change too.
-    const std::vector<std::uint32_t> now = read_pixels(logo);
-    const std::vector<std::uint32_t> screen = read_pixels(display.back);
-    for (int y = 0; y < 3; ++y)
-      for (int x = 0; x < 40; ++x) {
-        const std::uint32_t value = now[y * 40 + x];
-        ASSERT_EQ(screen[(50 + y) * 320 + 100 + x], value == display.color_key ? 0x123456 : value)
-            << c.name << " whole at " << x << "," << y;
-        const bool in_part = x >= part.left && x < part.right && y >= part.top;
-        const std::uint32_t part_value =
-            in_part ? now[y * 40 + x] : display.color_key; // outside: left alone
-        const int sx = 100 + x - part.left, sy = 60 + y - part.top;
-        if (in_part) {
-          ASSERT_EQ(screen[sy * 320 + sx], part_value == display.color_key ? 0x123456 : part_value)
-              << c.name << " part at " << x << "," << y;
+  // The run lists are kept for 3-byte and 2-byte pixels alike.
+  const std::pair<pixel_layout, DWORD> formats[] = {
+      {pixel_layout::rgb888, 24}, {pixel_layout::rgb565, 16}, {pixel_layout::rgb555, 16}};
+  for (auto [layout, bpp] : formats)
+    for (const change_case &c : cases) {
+      SCOPED_TRACE(int(layout));
+      test_host_settings settings;
+      if (layout == pixel_layout::rgb555)
+        settings.layout16 = layout;
+      test_display display(settings);
+      ASSERT_EQ(display.open(bpp), DD_OK);
+      const std::uint32_t background = bpp == 24 ? 0x123456 : 0x3456;
+      IDirectDrawSurface *logo = display.offscreen(40, 3, true);
+      std::vector<std::uint32_t> picture = numbered(40, 3, bpp, display.color_key);
+      for (int i = 0; i < 120; ++i)
+        if (i % 40 < 6 || (i % 40 > 17 && i % 40 < 25) || i % 9 == 0)
+          picture[i] = display.color_key;
+      write_pixels(logo, picture);
+      for (int copy = 0; copy < 4; ++copy)
+        ASSERT_EQ(display.back->BltFast(0, 0, logo, nullptr, DDBLTFAST_SRCCOLORKEY), DD_OK);
+      c.change(display, logo, bpp);
+      ASSERT_EQ(fill(display.back, background), DD_OK);
+      RECT part = {3, 1, 37, 3};
+      ASSERT_EQ(display.back->BltFast(100, 50, logo, nullptr, DDBLTFAST_SRCCOLORKEY), DD_OK);
+      ASSERT_EQ(display.back->BltFast(100, 60, logo, &part, DDBLTFAST_SRCCOLORKEY), DD_OK);
+      // Read only now: a lock is a change too.
+      const std::vector<std::uint32_t> now = read_pixels(logo);
+      const std::vector<std::uint32_t> screen = read_pixels(display.back);
+      for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 40; ++x) {
+          const std::uint32_t value = now[y * 40 + x];
+          ASSERT_EQ(screen[(50 + y) * 320 + 100 + x],
+                    value == display.color_key ? background : value)
+              << c.name << " whole at " << x << "," << y;
+          const bool in_part = x >= part.left && x < part.right && y >= part.top;
+          const std::uint32_t part_value =
+              in_part ? now[y * 40 + x] : display.color_key; // outside: left alone
+          const int sx = 100 + x - part.left, sy = 60 + y - part.top;
+          if (in_part) {
+            ASSERT_EQ(screen[sy * 320 + sx],
+                      part_value == display.color_key ? background : part_value)
+                << c.name << " part at " << x << "," << y;
+          }
         }
-      }
-    EXPECT_EQ(screen[60 * 320 + 99], 0x123456u) << c.name;
-    EXPECT_EQ(screen[60 * 320 + 134], 0x123456u) << c.name;
-  }
+      EXPECT_EQ(screen[60 * 320 + 99], background) << c.name;
+      EXPECT_EQ(screen[60 * 320 + 134], background) << c.name;
+    }
 }
 
 TEST(BltFast, KeyFlagsTheSourceCannotHonour) {

@@ -2,6 +2,7 @@
 // with conversion to the display format, clipping, and the rules of GDI objects.
 #include "support/test_display.h"
 
+#include "gdi/device_context.h"
 #include "gdi/dib_section.h"
 
 #include <gtest/gtest.h>
@@ -95,28 +96,35 @@ TEST(Gdi, BitBltIsClippedToBothSides) {
   std::vector<colour> pixels;
   for (int i = 0; i < 24; ++i)
     pixels.push_back({std::uint8_t(10 * i), std::uint8_t(i), std::uint8_t(200 - i)});
-  for (const clip_case &c : cases) {
-    test_display display;
-    ASSERT_EQ(display.open(24), DD_OK);
-    IDirectDrawSurface *surface = display.offscreen(10, 5, false);
-    HBITMAP bitmap = bitmap_of(6, 4, pixels);
-    ASSERT_TRUE(blit_bitmap(surface, bitmap, c.x, c.y, c.width, c.height, c.source_x, c.source_y))
-        << c.name;
-    DeleteObject(bitmap);
-    const std::vector<std::uint32_t> after = read_pixels(surface);
-    for (int y = 0; y < 5; ++y)
-      for (int x = 0; x < 10; ++x) {
-        const int bx = x - c.x + c.source_x, by = y - c.y + c.source_y;
-        const bool inside_block = x >= c.x && x < c.x + c.width && y >= c.y && y < c.y + c.height;
-        const bool inside_bitmap = bx >= 0 && bx < 6 && by >= 0 && by < 4;
-        std::uint32_t expected = 0;
-        if (inside_block && inside_bitmap) {
-          const colour &p = pixels[by * 6 + bx];
-          expected = platform::encode_rgb(pixel_layout::rgb888, p.red, p.green, p.blue);
+  const std::pair<pixel_layout, DWORD> formats[] = {
+      {pixel_layout::rgb888, 24}, {pixel_layout::rgb565, 16}, {pixel_layout::rgb555, 16}};
+  for (auto [layout, bpp] : formats)
+    for (const clip_case &c : cases) {
+      SCOPED_TRACE(int(layout));
+      platform::test_host_settings settings;
+      if (layout == pixel_layout::rgb555)
+        settings.layout16 = layout;
+      test_display display(settings);
+      ASSERT_EQ(display.open(bpp), DD_OK);
+      IDirectDrawSurface *surface = display.offscreen(10, 5, false);
+      HBITMAP bitmap = bitmap_of(6, 4, pixels);
+      ASSERT_TRUE(blit_bitmap(surface, bitmap, c.x, c.y, c.width, c.height, c.source_x, c.source_y))
+          << c.name;
+      DeleteObject(bitmap);
+      const std::vector<std::uint32_t> after = read_pixels(surface);
+      for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 10; ++x) {
+          const int bx = x - c.x + c.source_x, by = y - c.y + c.source_y;
+          const bool inside_block = x >= c.x && x < c.x + c.width && y >= c.y && y < c.y + c.height;
+          const bool inside_bitmap = bx >= 0 && bx < 6 && by >= 0 && by < 4;
+          std::uint32_t expected = 0;
+          if (inside_block && inside_bitmap) {
+            const colour &p = pixels[by * 6 + bx];
+            expected = platform::encode_rgb(layout, p.red, p.green, p.blue);
+          }
+          ASSERT_EQ(after[y * 10 + x], expected) << c.name << " at " << x << "," << y;
         }
-        ASSERT_EQ(after[y * 10 + x], expected) << c.name << " at " << x << "," << y;
-      }
-  }
+    }
 }
 
 TEST(Gdi, APlannedBitBltFailureCopiesNothing) {
@@ -185,6 +193,25 @@ TEST(Gdi, ObjectRules) {
   short_of_pixels.bgr.assign(26, 0);
   EXPECT_EQ(platform::create_dib_section_object(short_of_pixels), nullptr);
   EXPECT_EQ(platform::create_dib_section_object(platform::dib_section{}), nullptr);
+}
+
+TEST(Gdi, AResetLeavesNoObjectOfAnEarlierRunAlive) {
+  HBITMAP bitmap = bitmap_of(1, 1, {{1, 2, 3}});
+  HDC memory = CreateCompatibleDC(nullptr);
+  ASSERT_NE(SelectObject(memory, bitmap), nullptr);
+  platform::reset_gdi_objects();
+  EXPECT_EQ(platform::dib_section_of(bitmap), nullptr);
+  EXPECT_FALSE(DeleteDC(memory));
+  EXPECT_FALSE(DeleteObject(bitmap));
+  // The stock bitmap is still there for the next memory DC.
+  HDC next = CreateCompatibleDC(nullptr);
+  ASSERT_NE(next, nullptr);
+  HBITMAP other = bitmap_of(1, 1, {{4, 5, 6}});
+  HGDIOBJ stock = SelectObject(next, other);
+  EXPECT_NE(stock, nullptr);
+  EXPECT_EQ(SelectObject(next, stock), other);
+  EXPECT_TRUE(DeleteDC(next));
+  EXPECT_TRUE(DeleteObject(other));
 }
 
 TEST(Gdi, ABackgroundLoadFillsTheWholeSurface) {

@@ -1,6 +1,7 @@
 // The music file callbacks against real files: open, read, seek from each origin, tell, close,
 // and the failure of each.
 #include "music/music.h"
+#include "support/files.h"
 #include "support/xm_fixtures.h"
 
 #include <gtest/gtest.h>
@@ -14,15 +15,15 @@ namespace {
 class MusicFile : public ::testing::Test {
 protected:
   void SetUp() override {
-    directory_ = make_scratch_directory();
+    directory_ = test_support::make_temporary_directory();
     ASSERT_FALSE(directory_.empty());
     path_ = directory_ + "/kavrin.dat";
-    write_bytes(path_, "0123456789abcdefghij"); // 20 bytes
+    test_support::write_file(path_, "0123456789abcdefghij"); // 20 bytes
   }
   void TearDown() override {
     for (xm_file_handle handle : opened_)
       music_file_close(handle);
-    remove_scratch_directory(directory_);
+    test_support::remove_tree(directory_);
   }
   xm_file_handle open(const std::string &path) {
     xm_file_handle handle = music_file_open(path.c_str());

@@ -2,6 +2,7 @@
 // with files that are not one; alone on the test host and in whole runs of the intro.
 #include "music/music.h"
 #include "shell/flags.h"
+#include "support/files.h"
 #include "support/fixture_artwork.h"
 #include "support/in_child.h"
 #include "support/whole_run.h"
@@ -55,20 +56,20 @@ class MusicStart : public ::testing::TestWithParam<start_case> {};
 
 TEST_P(MusicStart, SetsTheSoundFlagAndPlaysOrStaysSilent) {
   const start_case &c = GetParam();
-  std::string directory = make_scratch_directory();
+  std::string directory = test_support::make_temporary_directory();
   std::string path = directory + "/kavrin.dat";
   switch (c.file) {
   case the_module:
-    write_bytes(path, kavrin_module());
+    test_support::write_file(path, kavrin_module());
     break;
   case protracker_file:
-    write_bytes(path, as_string(protracker_module()));
+    test_support::write_file(path, as_string(protracker_module()));
     break;
   case a_directory:
     std::filesystem::create_directory(path);
     break;
   case empty_file:
-    write_bytes(path, "");
+    test_support::write_file(path, "");
     break;
   case no_file:
     break;
@@ -111,7 +112,7 @@ TEST_P(MusicStart, SetsTheSoundFlagAndPlaysOrStaysSilent) {
   EXPECT_EQ(child.signal, "");
   EXPECT_EQ(child.exit_code, 0);
   EXPECT_EQ(child.report, "");
-  remove_scratch_directory(directory);
+  test_support::remove_tree(directory);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -62,7 +62,7 @@ protected:
 TEST_F(SdlHostSound, MixedSamplesReachTheDeviceInOrderAt16BitStereo) {
   counting_mixer mixer;
   {
-    platform::sdl_host host({}, nullptr);
+    platform::sdl_host host(platform::sdl_host_settings{});
     ASSERT_TRUE(host.open_audio(44100, &counting_mixer::mix, &mixer));
     ASSERT_TRUE(wait_until([&] { return mixer.calls >= 4; }, 10s));
     host.close_audio();
@@ -88,7 +88,7 @@ TEST_F(SdlHostSound, MixedSamplesReachTheDeviceInOrderAt16BitStereo) {
 
 TEST_F(SdlHostSound, NoMixingWhileLockedAndNoneAfterTheClose) {
   counting_mixer mixer;
-  platform::sdl_host host({}, nullptr);
+  platform::sdl_host host(platform::sdl_host_settings{});
   ASSERT_TRUE(host.open_audio(44100, &counting_mixer::mix, &mixer));
   ASSERT_TRUE(wait_until([&] { return mixer.calls >= 1; }, 10s));
   host.lock_audio();
@@ -106,7 +106,7 @@ TEST_F(SdlHostSound, NoMixingWhileLockedAndNoneAfterTheClose) {
 TEST_F(SdlHostSound, NoDeviceMeansNoSound) {
   setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
   counting_mixer mixer;
-  platform::sdl_host host({}, nullptr);
+  platform::sdl_host host(platform::sdl_host_settings{});
   EXPECT_FALSE(host.open_audio(44100, &counting_mixer::mix, &mixer));
   host.close_audio(); // harmless without a device
   EXPECT_EQ(mixer.calls, 0);

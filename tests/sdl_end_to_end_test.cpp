@@ -32,7 +32,7 @@ extern char **environ;
 namespace {
 
 using namespace std::chrono_literals;
-using testing_support::xvfb_server;
+using test_support::xvfb_server;
 using clock_type = std::chrono::steady_clock;
 
 LRESULT CALLBACK plain_window_proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -152,7 +152,7 @@ TEST_F(StandInOnXvfb, AFlippedFrameAppearsOnTheScreenAndInputComesBackAsMessages
     platform::sdl_host_settings settings;
     settings.offered_depths = c.offered_depths;
     settings.layout16 = c.layout16;
-    platform::sdl_host host(settings, platform::post_input_message);
+    platform::sdl_host host(settings);
     std::string error;
     ASSERT_TRUE(host.start(error)) << error;
     platform::set_current_host(&host);
@@ -160,7 +160,6 @@ TEST_F(StandInOnXvfb, AFlippedFrameAppearsOnTheScreenAndInputComesBackAsMessages
       directdraw_screen screen;
       std::string class_name = "Stand-in on Xvfb " + std::to_string(++run);
       ASSERT_EQ(screen.open(class_name.c_str(), 16), DD_OK);
-      testing_support::keep_loaded_libraries();
       int width = 0, height = 0;
       SDL_GetWindowSize(host.window(), &width, &height);
       EXPECT_EQ(width, 1024);
@@ -190,7 +189,7 @@ TEST_F(StandInOnXvfb, AFlippedFrameAppearsOnTheScreenAndInputComesBackAsMessages
       }
       EXPECT_EQ(difference, "");
 
-      ASSERT_TRUE(testing_support::run_xdotool(
+      ASSERT_TRUE(test_support::run_xdotool(
           *server_, {"mousemove", "500", "400", "key", "Escape", "click", "1"}));
       std::vector<MSG> received;
       end = clock_type::now() + 10s;
@@ -304,6 +303,22 @@ TEST(IntroExecutable, WithoutADisplayItSaysSoInOneLineAndFails) {
       << run.stderr_text;
   EXPECT_EQ(std::count(second_line.begin(), second_line.end(), '\n'), 1) << run.stderr_text;
   EXPECT_FALSE(std::ifstream(directory + "/kavrin.log").good());
+  remove_tree(directory);
+}
+
+TEST_F(StandInOnXvfb, AWindowTheXServerRefusesEndsTheRunWithTheHostsStatusSayingWhy) {
+  std::string directory = make_temporary_directory();
+  // No X visual has this number, so SDL cannot make the window.
+  running_executable intro(directory, {"DISPLAY=" + server_->name(), "SDL_VIDEODRIVER=x11",
+                                       "SDL_VIDEO_X11_WINDOW_VISUALID=0x7ffffff"});
+  ASSERT_TRUE(intro.started());
+  executable_run run = intro.wait(60s);
+  ASSERT_TRUE(run.finished);
+  EXPECT_EQ(run.status, platform::host_failure_status);
+  EXPECT_EQ(run.stderr_text.rfind("brevantic-intro: cannot open a window: ", 0), 0u)
+      << run.stderr_text;
+  EXPECT_EQ(std::count(run.stderr_text.begin(), run.stderr_text.end(), '\n'), 1) << run.stderr_text;
+  EXPECT_FALSE(std::ifstream(directory + "/kavrin.log").good()) << "the intro never started";
   remove_tree(directory);
 }
 
@@ -421,7 +436,7 @@ TEST_P(IntroOnXvfb, ShowsTheShowAndEndsInOrder) {
     EXPECT_GT(glyph_pixels(screen, art.font_2, art.background, roam_x, roam_y, art.key), 100);
     EXPECT_FALSE(shows(screen, art.label_24, 179, 231, 140, art.key));
 
-    ASSERT_TRUE(testing_support::run_xdotool(*server_, {"key", "space"}));
+    ASSERT_TRUE(test_support::run_xdotool(*server_, {"key", "space"}));
     bool meter = false;
     for (auto end = clock_type::now() + 10s; !meter && clock_type::now() < end;) {
       intro_screen shown{server_->capture_screen()};
@@ -433,12 +448,12 @@ TEST_P(IntroOnXvfb, ShowsTheShowAndEndsInOrder) {
     EXPECT_TRUE(meter) << "Space did not show the meter and the 24-bit label";
   }
   if (c.close_request) {
-    testing_support::x_client client(*server_);
+    test_support::x_client client(*server_);
     unsigned long window = client.find_window("Brevantic Intro");
     ASSERT_NE(window, 0u);
     client.request_close(window);
   } else {
-    ASSERT_TRUE(testing_support::run_xdotool(*server_, {"key", "Escape"}));
+    ASSERT_TRUE(test_support::run_xdotool(*server_, {"key", "Escape"}));
   }
   run = intro.wait(30s);
   ASSERT_TRUE(run.finished) << "still running after the end was asked for";

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
@@ -19,7 +21,7 @@ using platform::input_message;
 using platform::pixel_layout;
 using platform::sdl_host;
 using platform::sdl_host_settings;
-using testing_support::xvfb_server;
+using test_support::xvfb_server;
 using clock_type = std::chrono::steady_clock;
 
 TEST(SdlHostTimeline, TheNextBlankIsTheFirstOnTheSteadyTimelineAfterNow) {
@@ -91,13 +93,32 @@ TEST(SdlHostFrames, EverySixteenBitValueWidensByRepeatingItsTopBits) {
   EXPECT_EQ(pixels[1], 0xFEDCBAu);
 }
 
+TEST(SdlHostFrames, ATexturesWiderPitchGetsEveryRowAtItsPlaceAndNothingBetween) {
+  // Two rows of three pixels into a texture whose rows are five words apart.
+  const std::uint8_t rgb565[] = {0x00, 0xF8, 0xE0, 0x07, 0x1F, 0x00,  // red, green, blue
+                                 0xFF, 0xFF, 0x00, 0x00, 0x1F, 0xF8}; // white, black, magenta
+  const std::uint8_t bgr[] = {0x00, 0x00, 0xFF, 0x00, 0xFF, 0x00, 0xFF, 0x00, 0x00,
+                              0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0xFF, 0x00, 0xFF};
+  const platform::pixel_buffer sources[] = {
+      {const_cast<std::uint8_t *>(rgb565), 6, 3, 2, pixel_layout::rgb565},
+      {const_cast<std::uint8_t *>(bgr), 9, 3, 2, pixel_layout::rgb888}};
+  for (const platform::pixel_buffer &source : sources) {
+    std::vector<std::uint32_t> texture(10, 0xDEADBEEF);
+    platform::convert_to_xrgb8888(source, texture.data(), 5 * 4);
+    const std::vector<std::uint32_t> expected = {0xFF0000,   0x00FF00,  0x0000FF, 0xDEADBEEF,
+                                                 0xDEADBEEF, 0xFFFFFF,  0x000000, 0xFF00FF,
+                                                 0xDEADBEEF, 0xDEADBEEF};
+    EXPECT_EQ(texture, expected) << int(source.layout);
+  }
+}
+
 TEST(SdlHostStart, WithoutAnXServerTheHostSaysWhy) {
   const char *display = std::getenv("DISPLAY");
   std::string saved = display ? display : "";
   unsetenv("DISPLAY");
   setenv("SDL_VIDEODRIVER", "x11", 1);
   {
-    sdl_host host({}, nullptr);
+    sdl_host host({});
     std::string error;
     EXPECT_FALSE(host.start(error));
     EXPECT_FALSE(error.empty());
@@ -154,7 +175,8 @@ protected:
   }
 
   std::unique_ptr<sdl_host> start_host(sdl_host_settings settings = {}) {
-    auto host = std::make_unique<sdl_host>(settings, &record_input);
+    auto host = std::make_unique<sdl_host>(settings);
+    host->set_input_sink(&record_input);
     std::string error;
     EXPECT_TRUE(host->start(error)) << error;
     return host;
@@ -163,7 +185,6 @@ protected:
   // The intro's window, as CreateWindowExA makes it.
   void create_window(sdl_host &host) {
     host.window_created(intro_window(), host.desktop_width(), host.desktop_height());
-    testing_support::keep_loaded_libraries();
   }
 
   // The intro's window and its exclusive 320×240 display, as DirectDraw sets them up.
@@ -238,7 +259,7 @@ TEST_F(SdlHostOnXvfb, APresentedFrameReachesTheScreenScaledByThreeInEveryLayout)
     if (layout == pixel_layout::rgb555)
       settings.layout16 = layout;
     auto host = start_host_with_display(bpp, settings);
-    EXPECT_EQ(host->layout_for_depth(bpp), layout);
+    EXPECT_EQ(platform::layout_for_depth(host->offer(), bpp), layout);
     test_frame frame = make_frame(layout);
     std::string difference;
     bool shown = present_until(*host, frame, [&] {
@@ -272,8 +293,8 @@ TEST_F(SdlHostOnXvfb, KeysAndClicksFromTheXServerArriveAsWindowsMessages) {
   test_frame frame = make_frame(pixel_layout::rgb888);
   host->present(frame.buffer());
   ASSERT_TRUE(
-      testing_support::run_xdotool(*server_, {"mousemove", "100", "200", "key", "Escape", "space",
-                                              "a", "7", "F5", "Up", "Return", "click", "1"}));
+      test_support::run_xdotool(*server_, {"mousemove", "100", "200", "key", "Escape", "space", "a",
+                                           "7", "F5", "Up", "Return", "click", "1"}));
   std::vector<input_message> downs;
   auto collect = [&] {
     downs.clear();
@@ -302,10 +323,28 @@ TEST_F(SdlHostOnXvfb, WaitingForInputPostsWhatTheXServerBrings) {
   auto host = start_host_with_display();
   test_frame frame = make_frame(pixel_layout::rgb888);
   host->present(frame.buffer());
-  ASSERT_TRUE(testing_support::run_xdotool(*server_, {"key", "space"}));
+  ASSERT_TRUE(test_support::run_xdotool(*server_, {"key", "space"}));
+  // The wait has no end of its own: should the key never come, an event of no meaning to the
+  // host ends it after a while, so that the test fails instead of hanging.
+  std::atomic<bool> waiting = true;
+  std::thread watchdog([&] {
+    auto end = clock_type::now() + 10s;
+    while (waiting) {
+      if (clock_type::now() > end) {
+        SDL_Event wake{};
+        wake.type = SDL_USEREVENT;
+        SDL_PushEvent(&wake);
+      }
+      std::this_thread::sleep_for(50ms);
+    }
+  });
   auto end = clock_type::now() + 10s;
-  while (g_posted.empty() && clock_type::now() < end)
-    ASSERT_TRUE(host->wait_for_input());
+  bool waited = true;
+  while (g_posted.empty() && clock_type::now() < end && waited)
+    waited = host->wait_for_input();
+  waiting = false;
+  watchdog.join();
+  EXPECT_TRUE(waited);
   ASSERT_FALSE(g_posted.empty());
   EXPECT_EQ(g_posted[0].message, UINT(WM_KEYDOWN));
   EXPECT_EQ(g_posted[0].wParam, WPARAM(VK_SPACE));
@@ -315,7 +354,7 @@ TEST_F(SdlHostOnXvfb, AltEnterSwitchesBetweenWindowAndFullScreenWithoutAMessage)
   auto host = start_host_with_display();
   test_frame frame = make_frame(pixel_layout::rgb888);
   host->present(frame.buffer());
-  ASSERT_TRUE(testing_support::run_xdotool(*server_, {"key", "alt+Return"}));
+  ASSERT_TRUE(test_support::run_xdotool(*server_, {"key", "alt+Return"}));
   ASSERT_TRUE(present_until(*host, frame, [&] { return !host->full_screen(); }));
   int width = 0, height = 0;
   auto window_is = [&](int w, int h) {
@@ -327,7 +366,7 @@ TEST_F(SdlHostOnXvfb, AltEnterSwitchesBetweenWindowAndFullScreenWithoutAMessage)
       << width << "x" << height;
   EXPECT_FALSE(host->display_lost());
 
-  ASSERT_TRUE(testing_support::run_xdotool(*server_, {"key", "alt+Return"}));
+  ASSERT_TRUE(test_support::run_xdotool(*server_, {"key", "alt+Return"}));
   ASSERT_TRUE(present_until(*host, frame, [&] { return host->full_screen(); }));
   EXPECT_TRUE(present_until(*host, frame, [&] { return window_is(1024, 768); }))
       << width << "x" << height;
@@ -401,9 +440,9 @@ TEST_F(SdlHostOnXvfb, TheDisplayIsLostOnlyWhenAFocusItHadGoesWhileFullScreen) {
 TEST_F(SdlHostOnXvfb, FocusTakenAwayOnTheXServerLosesTheDisplayForGood) {
   auto host = start_host_with_display();
   test_frame frame = make_frame(pixel_layout::rgb888);
-  unsigned long window = testing_support::x11_window_of(host->window());
+  unsigned long window = test_support::x11_window_of(host->window());
   ASSERT_NE(window, 0u);
-  testing_support::x_client other(*server_);
+  test_support::x_client other(*server_);
   ASSERT_TRUE(other.connected());
   // The window gets the focus, as a window manager would give it; then another client's window
   // takes it, as Alt+Tab would.
@@ -426,28 +465,51 @@ TEST_F(SdlHostOnXvfb, FocusTakenAwayOnTheXServerLosesTheDisplayForGood) {
 TEST_F(SdlHostOnXvfb, TheMessageBoxIsARealWindowThatReturnEnds) {
   auto host = start_host_with_display();
   host->give_display_back(); // as the error path does before its box
-  // The box blocks until the user answers it: here another client finds it by its caption,
-  // gives it the focus, and xdotool presses Return.
-  bool answered = false;
+  // The box blocks until the user answers it. The user here is another client that finds the
+  // box by its caption, and xdotool: it gives the box the focus and presses Return, again and
+  // again until the box is gone, since a busy machine may show the box before it listens for
+  // keys. A box that outlives all that is killed, so the test ends whatever happens.
+  std::atomic<bool> box_returned = false;
+  std::atomic<bool> box_killed = false;
   std::thread user([&] {
-    testing_support::x_client client(*server_);
-    auto end = clock_type::now() + 30s;
-    while (clock_type::now() < end) {
+    test_support::x_client client(*server_);
+    auto end = clock_type::now() + 60s;
+    while (!box_returned) {
       unsigned long box = client.find_window("Brevantic box test");
-      if (!box && answered)
-        break; // it has closed
-      if (box) {
-        client.focus(box);
-        answered = testing_support::run_xdotool(*server_, {"key", "Return"});
+      if (box && clock_type::now() < end) {
+        test_support::run_xdotool(
+            *server_, {"windowfocus", "--sync", std::to_string(box), "key", "Return"}, 5000);
+      } else if (box) {
+        box_killed = true;
+        test_support::run_xdotool(*server_, {"windowkill", std::to_string(box)}, 5000);
       }
-      std::this_thread::sleep_for(100ms);
+      std::this_thread::sleep_for(200ms);
     }
   });
-  auto before = clock_type::now();
-  host->show_message_box("Brevantic box test", "Error: -> SetDisplayMode <-\n\n\nDirectX Error:");
+  bool shown = host->show_message_box("Brevantic box test",
+                                      "Error: -> SetDisplayMode <-\n\n\nDirectX Error:");
+  box_returned = true;
   user.join();
-  EXPECT_TRUE(answered);
-  EXPECT_LT(clock_type::now() - before, 60s);
+  EXPECT_TRUE(shown);
+  EXPECT_FALSE(box_killed) << "the box never took Return";
+}
+
+TEST(SdlHostMessageBox, ABoxTheXServerCannotShowIsSaidInOneLine) {
+  // SDL's box needs the X core fonts; an X server with only its built-in fonts has none of them.
+  test_support::xvfb_server server(640, 480, {"-fp", "built-ins"});
+  ASSERT_FALSE(server.name().empty()) << server.error();
+  setenv("DISPLAY", server.name().c_str(), 1);
+  setenv("SDL_VIDEODRIVER", "x11", 1);
+  sdl_host host({});
+  std::string error;
+  ASSERT_TRUE(host.start(error)) << error;
+  testing::internal::CaptureStderr();
+  bool shown = host.show_message_box("Brevantic box test", "no fonts");
+  std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(shown);
+  EXPECT_EQ(said.rfind("brevantic-intro: cannot show the message box: ", 0), 0u) << said;
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+  EXPECT_EQ(said.back(), '\n');
 }
 
 TEST_F(SdlHostOnXvfb, TheWindowManagersCloseBecomesOneCloseMessage) {

@@ -3,6 +3,8 @@
 #include <ddraw.h>
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace {
 
 TEST(TestHost, ClockStartsAtItsSettingAndWrapsAt32Bits) {
@@ -36,10 +38,10 @@ TEST(TestHost, OffersOnly320x240AtItsDepths) {
   settings.offered_depths = {16};
   settings.layout16 = platform::pixel_layout::rgb555;
   platform::test_host host(settings);
-  EXPECT_TRUE(host.display_offers(320, 240, 16));
-  EXPECT_FALSE(host.display_offers(320, 240, 24));
-  EXPECT_FALSE(host.display_offers(640, 480, 16));
-  EXPECT_EQ(host.layout_for_depth(16), platform::pixel_layout::rgb555);
+  EXPECT_TRUE(platform::display_offers(host.offer(), 320, 240, 16));
+  EXPECT_FALSE(platform::display_offers(host.offer(), 320, 240, 24));
+  EXPECT_FALSE(platform::display_offers(host.offer(), 640, 480, 16));
+  EXPECT_EQ(platform::layout_for_depth(host.offer(), 16), platform::pixel_layout::rgb555);
 }
 
 TEST(TestHost, InstallsItsFaultPlan) {
@@ -96,6 +98,21 @@ TEST(TestHost, HashesAndCapturesOnlyThePixelsOfPresentedFrames) {
   EXPECT_TRUE(frames[0].pixels.empty());
   EXPECT_EQ(frames[2].pixels, (std::vector<std::uint8_t>{1, 2, 3, 4, 5, 6, 7, 0}));
   EXPECT_EQ(frames[2].flip, 3);
+}
+
+TEST(TestHost, ItsFaultPlanLastsUntilItGoesOrANewerHostReplacesIt) {
+  platform::test_host_settings settings;
+  settings.faults = {{"Blt", 1, DDERR_GENERIC}};
+  platform::test_host_settings newer;
+  newer.faults = {{"Flip", 1, DDERR_SURFACELOST}};
+  {
+    auto older = std::make_unique<platform::test_host>(settings);
+    platform::test_host replacing(newer);
+    older.reset(); // the newer plan stays
+    EXPECT_EQ(platform::fault_for_call("Flip"), DDERR_SURFACELOST);
+  }
+  EXPECT_EQ(platform::fault_for_call("Flip"), DD_OK) << "no plan outlives its host";
+  EXPECT_EQ(platform::fault_for_call("Blt"), DD_OK);
 }
 
 } // namespace

@@ -314,42 +314,31 @@ TEST_F(user32_test, GetMessageFailsWhenNoInputCanComeInsteadOfHanging) {
   EXPECT_EQ(GetMessageA(&message, nullptr, 0, 0), -1);
 }
 
-// A host whose window system brings one key press when GetMessageA waits, then nothing more.
-class one_key_host final : public platform::host {
+// A window system that shows windows only when `shows_windows`, and brings one key press when
+// GetMessageA waits, then nothing more.
+class one_key_windows final : public platform::host_windows {
 public:
+  bool shows_windows = true;
   int waits = 0;
+  std::vector<HWND> destroyed;
   bool wait_for_input() override {
     if (waits++ > 0)
       return false;
-    platform::post_input_message(WM_KEYDOWN, VK_ESCAPE, 0);
+    post_input(WM_KEYDOWN, VK_ESCAPE, 0);
     return true;
   }
-  std::uint32_t milliseconds() override { return 0; }
-  void before_peek_message() override {}
-  void window_created(HWND, int, int) override {}
-  void window_destroyed(HWND) override {}
-  // Nothing below is reached by the queue.
+  bool window_created(HWND, int, int) override { return shows_windows; }
+  void window_destroyed(HWND window) override { destroyed.push_back(window); }
   int desktop_width() override { return 0; }
   int desktop_height() override { return 0; }
-  bool display_offers(int, int, int) override { return false; }
-  platform::pixel_layout layout_for_depth(int) override { return {}; }
-  void take_display(int, int, int) override {}
-  void give_display_back() override {}
-  bool display_lost() override { return false; }
-  void wait_vertical_blank() override {}
-  void present(const platform::pixel_buffer &) override {}
-  void show_message_box(const char *, const char *) override {}
+  bool show_message_box(const char *, const char *) override { return false; }
   void cursor_visibility_changed(bool) override {}
-  void debug_output(const char *) override {}
-  bool open_audio(int, platform::audio_mix_callback, void *) override { return false; }
-  void lock_audio() override {}
-  void unlock_audio() override {}
-  void close_audio() override {}
 };
 
 TEST_F(user32_test, GetMessageWaitsForTheHostsInput) {
-  one_key_host host;
-  platform::set_current_host(&host);
+  one_key_windows host;
+  host.set_input_sink(&platform::post_input_message);
+  platform::set_host_windows(&host);
   HWND window = make_window();
   MSG message;
   ASSERT_EQ(GetMessageA(&message, nullptr, 0, 0), 1);
@@ -357,6 +346,21 @@ TEST_F(user32_test, GetMessageWaitsForTheHostsInput) {
   EXPECT_EQ(message.wParam, WPARAM(VK_ESCAPE));
   EXPECT_EQ(host.waits, 1);
   EXPECT_EQ(GetMessageA(&message, nullptr, 0, 0), -1) << "the host can bring nothing more";
+  platform::reset_window_system();
+  platform::set_current_host(host_.get());
+}
+
+TEST_F(user32_test, AWindowTheHostCannotShowIsNotCreated) {
+  one_key_windows host;
+  host.shows_windows = false;
+  platform::set_host_windows(&host);
+  register_class();
+  EXPECT_EQ(create_window(), nullptr);
+  // The procedure saw the window come and go, as when WM_CREATE refuses it.
+  ASSERT_FALSE(g_received.empty());
+  EXPECT_EQ(g_received.back().message, UINT(WM_NCDESTROY));
+  EXPECT_TRUE(host.destroyed.empty()) << "the host never had it";
+  EXPECT_EQ(platform::most_recent_window(), nullptr);
   platform::reset_window_system();
   platform::set_current_host(host_.get());
 }

@@ -1,6 +1,7 @@
 // The XM player on the SDL host, through SDL's disk audio driver: the real audio thread mixes
 // the song and the real output receives it.
 #include "host/sdl/sdl_host.h"
+#include "support/files.h"
 #include "support/xm_fixtures.h"
 #include "xm_player.h"
 #include "xm_stats.h"
@@ -43,13 +44,13 @@ int stream_tell(xm_file_handle) { return int(std::ftell(g_stream)); }
 class XmPlayerOnSdl : public ::testing::Test {
 protected:
   void SetUp() override {
-    directory_ = make_scratch_directory();
+    directory_ = test_support::make_temporary_directory();
     output_ = directory_ + "/output.raw";
     song_path_ = directory_ + "/song.xm";
-    write_bytes(song_path_, as_string(tone_song()));
+    test_support::write_file(song_path_, as_string(tone_song()));
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", output_.c_str(), 1);
-    host_ = std::make_unique<platform::sdl_host>(platform::sdl_host_settings(), nullptr);
+    host_ = std::make_unique<platform::sdl_host>(platform::sdl_host_settings());
     platform::set_current_host(host_.get());
     xm_set_file_callbacks(stream_open, stream_close, stream_read, stream_seek, stream_tell);
   }
@@ -59,7 +60,7 @@ protected:
     host_.reset();
     unsetenv("SDL_AUDIODRIVER");
     unsetenv("SDL_DISKAUDIOFILE");
-    remove_scratch_directory(directory_);
+    test_support::remove_tree(directory_);
   }
   std::vector<std::int16_t> written() {
     std::ifstream file(output_, std::ios::binary);

@@ -1,6 +1,7 @@
 // The XM player on the test host: loading through the file callbacks, refusals, mixing into the
 // host's sound sink, looping at the restart position, freeing, and damaged files.
 #include "host/test/test_host.h"
+#include "support/files.h"
 #include "support/xm_fixtures.h"
 #include "xm_player.h"
 #include "xm_stats.h"
@@ -138,7 +139,7 @@ class XmPlayerTest : public ::testing::Test {
 protected:
   void SetUp() override {
     g_files = tracked_files();
-    directory_ = make_scratch_directory();
+    directory_ = test_support::make_temporary_directory();
     ASSERT_FALSE(directory_.empty());
     xm_set_file_callbacks(tracked_open, tracked_close, tracked_read, tracked_seek, tracked_tell);
     use_host({});
@@ -146,8 +147,9 @@ protected:
 
   void TearDown() override {
     xm_close_output();
+    xm_set_mix_clock(nullptr);
     platform::set_current_host(nullptr);
-    remove_scratch_directory(directory_);
+    test_support::remove_tree(directory_);
   }
 
   void use_host(platform::test_host_settings settings) {
@@ -160,7 +162,7 @@ protected:
 
   std::string file(const std::string &name, const std::string &bytes) {
     std::string path = directory_ + "/" + name;
-    write_bytes(path, bytes);
+    test_support::write_file(path, bytes);
     return path;
   }
 
@@ -186,6 +188,10 @@ TEST_F(XmPlayerTest, LoadsThroughTheCallbacksAndClosesTheFileBeforeReturning) {
   EXPECT_EQ(g_files.opens, 1);
   EXPECT_EQ(g_files.closes, 1);
   EXPECT_TRUE(g_files.open.empty());
+  // The player rewinds after reading the signature (from the start), and the decoder learns the
+  // file's size from its end; nothing else than the three origins of the callbacks is asked.
+  EXPECT_EQ(g_files.seek_origins.count(0), 1u);
+  EXPECT_EQ(g_files.seek_origins.count(2), 1u);
   for (int origin : g_files.seek_origins)
     EXPECT_TRUE(origin >= 0 && origin <= 2) << origin;
   EXPECT_TRUE(xm_free_song(song));
@@ -246,19 +252,47 @@ TEST_F(XmPlayerTest, MixesSixteenBitStereoAtTheHostsRate) {
   xm_free_song(song);
 }
 
+std::int64_t g_mix_time_microseconds = 0;
+std::int64_t mix_time() { return g_mix_time_microseconds; }
+
 TEST_F(XmPlayerTest, CountsAMixAsLateWhenTheOutputWouldHaveRunDry) {
+  // Each buffer holds 735 frames, 16666 µs of sound; the output has run dry when the next call
+  // comes more than twice that after the one before.
+  struct gap_case {
+    std::int64_t gap_microseconds;
+    bool late;
+  };
+  const gap_case cases[] = {{16667, false}, {33332, false}, {33333, true}, {60000, true}};
+  xm_set_mix_clock(mix_time);
   ASSERT_TRUE(xm_init_output(44100, 0));
   xm_song song = xm_load_song(file("song.xm", as_string(tone_song())).c_str(), nullptr);
   xm_play(song);
-  mix_vblanks(10); // back to back: each buffer asked for well within the sound before it
-  EXPECT_EQ(xm_get_output_stats().late_mixes, 0);
-  // One buffer is 16.7 ms of sound; asking again after 60 ms is past the double buffer.
+  mix_vblanks(1);
+  std::int64_t late = 0;
+  for (const gap_case &c : cases) {
+    g_mix_time_microseconds += c.gap_microseconds;
+    mix_vblanks(1);
+    late += c.late;
+    EXPECT_EQ(xm_get_output_stats().late_mixes, late) << c.gap_microseconds << " µs";
+  }
+  xm_output_stats stats = xm_get_output_stats();
+  EXPECT_EQ(stats.longest_gap_microseconds, 60000);
+  EXPECT_EQ(stats.short_mixes, 0);
+  xm_free_song(song);
+  xm_set_mix_clock(nullptr);
+}
+
+TEST_F(XmPlayerTest, MeasuresLatenessOnTheSteadyClock) {
+  ASSERT_TRUE(xm_init_output(44100, 0));
+  xm_song song = xm_load_song(file("song.xm", as_string(tone_song())).c_str(), nullptr);
+  xm_play(song);
+  mix_vblanks(1);
+  // A busy machine can only make the real gap longer than these 60 ms.
   std::this_thread::sleep_for(std::chrono::milliseconds(60));
   mix_vblanks(1);
   xm_output_stats stats = xm_get_output_stats();
   EXPECT_EQ(stats.late_mixes, 1);
   EXPECT_GE(stats.longest_gap_microseconds, 60000);
-  EXPECT_EQ(stats.short_mixes, 0);
   xm_free_song(song);
 }
 
@@ -335,9 +369,9 @@ TEST_F(XmPlayerTest, InitOutputFailsWithoutADeviceOrInAnotherFormat) {
 TEST(XmPlayerWithoutCallbacks, NothingOpensOrLoads) {
   // A process of its own, where no callbacks were ever installed.
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  std::string directory = make_scratch_directory();
+  std::string directory = test_support::make_temporary_directory();
   std::string path = directory + "/song.xm";
-  write_bytes(path, as_string(tone_song()));
+  test_support::write_file(path, as_string(tone_song()));
   EXPECT_EXIT(
       {
         platform::test_host_settings settings;
@@ -351,7 +385,7 @@ TEST(XmPlayerWithoutCallbacks, NothingOpensOrLoads) {
         std::exit(opened || loaded || host.observations().audio_open || g_files.opens ? 1 : 0);
       },
       ::testing::ExitedWithCode(0), "");
-  remove_scratch_directory(directory);
+  test_support::remove_tree(directory);
 }
 
 struct refused_file {
@@ -387,7 +421,7 @@ TEST_F(XmPlayerTest, RefusesWhatIsNotAnExtendedModuleAndClosesIt) {
     if (refused.is_directory)
       std::filesystem::create_directory(path);
     else
-      write_bytes(path, refused.bytes);
+      test_support::write_file(path, refused.bytes);
     g_files = tracked_files();
     EXPECT_EQ(xm_load_song(path.c_str(), nullptr), nullptr);
     EXPECT_EQ(g_files.opens, g_files.closes);
@@ -424,7 +458,7 @@ TEST_F(XmPlayerTest, EveryPrefixOfAModuleIsRefusedOrPlaysWhatItHolds) {
   int loaded = 0;
   for (std::size_t length = 0; length <= whole.size(); ++length) {
     SCOPED_TRACE(length);
-    write_bytes(path, whole.substr(0, length));
+    test_support::write_file(path, whole.substr(0, length));
     load_and_play_damaged(this, path, 3, *host_, loaded);
     if (HasFailure())
       break;
@@ -449,7 +483,7 @@ TEST_F(XmPlayerTest, ModulesWithFlippedBytesAreRefusedOrPlayed) {
       bytes[at] ^= std::uint8_t(1u << (random() % 8));
     }
     SCOPED_TRACE(variant);
-    write_bytes(path, as_string(bytes));
+    test_support::write_file(path, as_string(bytes));
     load_and_play_damaged(this, path, 20, *host_, loaded);
     if (HasFailure())
       break;

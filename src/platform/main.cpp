@@ -1,7 +1,6 @@
 // The executable's entry point: sets up the SDL host and the built-in resources, then runs the
 // Windows program as Windows would, through WinMain.
 #include "host/sdl/sdl_host.h"
-#include "user32/input.h"
 #include "user32/resources.h"
 
 #include <windows.h>
@@ -30,8 +29,7 @@ std::string command_line_of(int argc, char **argv) {
 } // namespace
 
 int main(int argc, char **argv) {
-  platform::sdl_host host(platform::read_sdl_host_settings_from_environment(),
-                          platform::post_input_message);
+  platform::sdl_host host(platform::read_sdl_host_settings_from_environment());
   std::string error;
   if (!host.start(error)) {
     std::fprintf(stderr, "brevantic-intro: cannot open the display: %s\n", error.c_str());
@@ -48,5 +46,9 @@ int main(int argc, char **argv) {
   std::string command_line = command_line_of(argc, argv);
   int result = WinMain(GetModuleHandleA(NULL), NULL, command_line.data(), SW_SHOWDEFAULT);
   platform::set_current_host(nullptr);
+  // A host that could not open the intro's window fails the run itself: the intro only saw its
+  // window creation fail.
+  if (!host.window_failure().empty())
+    return platform::host_failure_status;
   return result;
 }

@@ -25,7 +25,7 @@ int main(int argc, char **argv) {
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", output.c_str(), 1);
   }
-  platform::sdl_host host(platform::sdl_host_settings(), nullptr);
+  platform::sdl_host host(platform::sdl_host_settings{});
   platform::set_current_host(&host);
 
   xm_set_file_callbacks(music_file_open, music_file_close, music_file_read, music_file_seek,

@@ -2,7 +2,8 @@
 
 #include "support/flipping_chain.h"
 
-#include "core/fault_plan.h"
+#include "ddraw/display.h"
+#include "gdi/device_context.h"
 
 #include <gtest/gtest.h>
 
@@ -24,6 +25,8 @@ DDSURFACEDESC locked(IDirectDrawSurface *surface, HRESULT &result) {
 } // namespace
 
 test_display::test_display(platform::test_host_settings settings) : host(std::move(settings)) {
+  platform::reset_directdraw();
+  platform::reset_gdi_objects();
   platform::set_current_host(&host);
 }
 
@@ -33,7 +36,6 @@ test_display::~test_display() {
   if (primary)
     primary->Release();
   release_directdraw();
-  platform::set_fault_plan({});
   platform::set_current_host(nullptr);
 }
 

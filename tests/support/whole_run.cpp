@@ -1,5 +1,7 @@
 #include "support/whole_run.h"
 
+#include "support/child_process.h"
+
 #include <windows.h>
 
 #include <csignal>
@@ -9,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <type_traits>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -17,114 +20,120 @@
 
 namespace {
 
-// A small binary record of the observations, written by the child and read by the parent.
+// The observations as a small binary record, written by the child and read by the parent. One
+// description of the record serves both ways: `describe` walks every field with an archive
+// that either writes it or reads it back.
+template <typename Archive, typename T> void describe(Archive &archive, T &value);
+template <typename Archive> void describe(Archive &archive, platform::observed_frame &f);
+template <typename Archive> void describe(Archive &archive, platform::observed_message_box &box);
+
 struct writer {
   std::ofstream out;
-  void u64(std::uint64_t v) { out.write(reinterpret_cast<const char *>(&v), sizeof v); }
-  void str(const std::string &s) {
-    u64(s.size());
-    out.write(s.data(), std::streamsize(s.size()));
+  void number(std::uint64_t v) { out.write(reinterpret_cast<const char *>(&v), sizeof v); }
+  template <typename T> void field(T &value) {
+    if constexpr (std::is_same_v<T, std::string>) {
+      number(value.size());
+      out.write(value.data(), std::streamsize(value.size()));
+    } else {
+      number(std::uint64_t(value));
+    }
   }
-  template <typename T> void bytes(const std::vector<T> &v) {
-    u64(v.size());
-    out.write(reinterpret_cast<const char *>(v.data()), std::streamsize(v.size() * sizeof(T)));
+  template <typename T> void field(std::vector<T> &values) {
+    number(values.size());
+    if constexpr (std::is_arithmetic_v<T> && !std::is_same_v<T, bool>)
+      out.write(reinterpret_cast<const char *>(values.data()),
+                std::streamsize(values.size() * sizeof(T)));
+    else
+      for (std::size_t i = 0; i < values.size(); ++i) {
+        T value = values[i];
+        describe(*this, value);
+      }
   }
 };
 
 struct reader {
   std::ifstream in;
-  std::uint64_t u64() {
+  std::uint64_t number() {
     std::uint64_t v = 0;
     in.read(reinterpret_cast<char *>(&v), sizeof v);
     return v;
   }
-  std::string str() {
-    std::string s(u64(), '\0');
-    in.read(s.data(), std::streamsize(s.size()));
-    return s;
+  template <typename T> void field(T &value) {
+    if constexpr (std::is_same_v<T, std::string>) {
+      value.assign(std::size_t(number()), '\0');
+      in.read(value.data(), std::streamsize(value.size()));
+    } else {
+      value = T(number());
+    }
   }
-  template <typename T> std::vector<T> bytes() {
-    std::vector<T> v(u64());
-    in.read(reinterpret_cast<char *>(v.data()), std::streamsize(v.size() * sizeof(T)));
-    return v;
+  template <typename T> void field(std::vector<T> &values) {
+    std::size_t count = std::size_t(number());
+    // A cut record (a child that died while writing) must not ask for more than it holds.
+    if (!in || count > (std::size_t(1) << 32))
+      count = 0;
+    values.resize(count);
+    if constexpr (std::is_arithmetic_v<T> && !std::is_same_v<T, bool>)
+      in.read(reinterpret_cast<char *>(values.data()), std::streamsize(count * sizeof(T)));
+    else
+      for (std::size_t i = 0; i < count; ++i) {
+        T value{};
+        describe(*this, value);
+        values[i] = value;
+      }
   }
 };
 
+// Every field of the observations, once.
+template <typename Archive, typename T> void describe(Archive &archive, T &value) {
+  archive.field(value);
+}
+
+template <typename Archive> void describe(Archive &archive, platform::observed_frame &f) {
+  archive.field(f.flip);
+  archive.field(f.clock);
+  archive.field(f.hash);
+  archive.field(f.layout);
+  archive.field(f.pixels);
+}
+
+template <typename Archive> void describe(Archive &archive, platform::observed_message_box &box) {
+  archive.field(box.caption);
+  archive.field(box.text);
+  archive.field(box.cursor_visible);
+  archive.field(box.display_taken);
+}
+
+template <typename Archive> void describe(Archive &archive, platform::test_host_observations &o) {
+  archive.field(o.frames);
+  archive.field(o.message_boxes);
+  archive.field(o.debug_output);
+  archive.field(o.cursor_changes);
+  archive.field(o.display_events);
+  archive.field(o.window_events);
+  archive.field(o.flips);
+  archive.field(o.peeks);
+  archive.field(o.audio_open);
+  archive.field(o.mixed_frames);
+  archive.field(o.sound);
+}
+
 void save(const platform::test_host_observations &o, const std::string &path) {
   writer w{std::ofstream(path, std::ios::binary)};
-  w.u64(o.frames.size());
-  for (const platform::observed_frame &f : o.frames) {
-    w.u64(std::uint64_t(f.flip));
-    w.u64(f.clock);
-    w.u64(f.hash);
-    w.u64(std::uint64_t(f.layout));
-    w.bytes(f.pixels);
-  }
-  w.u64(o.message_boxes.size());
-  for (const platform::observed_message_box &box : o.message_boxes) {
-    w.str(box.caption);
-    w.str(box.text);
-    w.u64(box.cursor_visible);
-    w.u64(box.display_taken);
-  }
-  w.str(o.debug_output);
-  w.u64(o.cursor_changes.size());
-  for (bool visible : o.cursor_changes)
-    w.u64(visible);
-  w.u64(o.display_events.size());
-  for (const std::string &e : o.display_events)
-    w.str(e);
-  w.u64(o.window_events.size());
-  for (const std::string &e : o.window_events)
-    w.str(e);
-  w.u64(std::uint64_t(o.flips));
-  w.u64(std::uint64_t(o.peeks));
-  w.u64(o.audio_open);
-  w.u64(std::uint64_t(o.mixed_frames));
-  w.bytes(o.sound);
+  platform::test_host_observations copy = o;
+  describe(w, copy);
 }
 
 platform::test_host_observations load(const std::string &path) {
   platform::test_host_observations o;
   reader r{std::ifstream(path, std::ios::binary)};
-  if (!r.in)
-    return o;
-  o.frames.resize(r.u64());
-  for (platform::observed_frame &f : o.frames) {
-    f.flip = int(r.u64());
-    f.clock = std::uint32_t(r.u64());
-    f.hash = r.u64();
-    f.layout = platform::pixel_layout(r.u64());
-    f.pixels = r.bytes<std::uint8_t>();
-  }
-  o.message_boxes.resize(r.u64());
-  for (platform::observed_message_box &box : o.message_boxes) {
-    box.caption = r.str();
-    box.text = r.str();
-    box.cursor_visible = r.u64() != 0;
-    box.display_taken = r.u64() != 0;
-  }
-  o.debug_output = r.str();
-  o.cursor_changes.resize(r.u64());
-  for (std::size_t i = 0; i < o.cursor_changes.size(); ++i)
-    o.cursor_changes[i] = r.u64() != 0;
-  o.display_events.resize(r.u64());
-  for (std::string &e : o.display_events)
-    e = r.str();
-  o.window_events.resize(r.u64());
-  for (std::string &e : o.window_events)
-    e = r.str();
-  o.flips = int(r.u64());
-  o.peeks = int(r.u64());
-  o.audio_open = r.u64() != 0;
-  o.mixed_frames = std::int64_t(r.u64());
-  o.sound = r.bytes<std::int16_t>();
+  if (r.in)
+    describe(r, o);
   return o;
 }
 
-[[noreturn]] void run_child(const platform::test_host_settings &settings,
-                            const whole_run_options &options, const std::string &directory,
-                            const std::string &record_directory) {
+// The child: the intro on the test host in `directory`; WinMain's result is its exit status.
+int run_child(const platform::test_host_settings &settings, const whole_run_options &options,
+              const std::string &directory, const std::string &record_directory) {
   int err = ::open((record_directory + "/stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   if (err >= 0) {
     ::dup2(err, 2);
@@ -134,10 +143,9 @@ platform::test_host_observations load(const std::string &path) {
   // folder refuses the intro as it would refuse a user.
   if (options.read_only_directory && ::geteuid() == 0 &&
       (::setgid(65534) != 0 || ::setuid(65534) != 0))
-    std::_Exit(102);
+    return 102;
   if (::chdir(directory.c_str()) != 0)
-    std::_Exit(101);
-  ::alarm(unsigned(options.timeout_seconds));
+    return 101;
 
   static std::vector<platform::resource> table;
 #ifdef BREVANTIC_HAVE_RESOURCES
@@ -164,32 +172,10 @@ platform::test_host_observations load(const std::string &path) {
   char command_line[] = "";
   int result = WinMain(GetModuleHandleA(nullptr), nullptr, command_line, SW_SHOWDEFAULT);
   save(host.observations(), record_directory + "/observed.bin");
-  std::fflush(stderr);
-  std::_Exit(result);
+  return result;
 }
 
 } // namespace
-
-std::string make_temporary_directory() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "brevantic-XXXXXX").string();
-  if (!::mkdtemp(pattern.data()))
-    return {};
-  return pattern;
-}
-
-void remove_tree(const std::string &path) {
-  std::error_code ignored;
-  std::filesystem::permissions(path, std::filesystem::perms::owner_all,
-                               std::filesystem::perm_options::add, ignored);
-  std::filesystem::remove_all(path, ignored);
-}
-
-std::string read_file(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
 
 whole_run_result run_whole_intro(const platform::test_host_settings &settings,
                                  const whole_run_options &options) {
@@ -207,17 +193,11 @@ whole_run_result run_whole_intro(const platform::test_host_settings &settings,
       int handed_over = ::chown(records.c_str(), 65534, 65534);
   }
 
-  std::fflush(nullptr);
-  pid_t child = ::fork();
-  if (child == 0)
-    run_child(settings, options, result.directory, records);
-
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  if (WIFEXITED(status))
-    result.exit_code = WEXITSTATUS(status);
-  else if (WIFSIGNALED(status))
-    result.signal = strsignal(WTERMSIG(status));
+  test_support::child_exit exit = test_support::run_forked(
+      [&] { return run_child(settings, options, result.directory, records); },
+      options.timeout_seconds);
+  result.exit_code = exit.exit_code;
+  result.signal = std::move(exit.signal);
 
   result.observed = load(records + "/observed.bin");
   result.stderr_text = read_file(records + "/stderr.txt");

@@ -2,6 +2,8 @@
 // observers saw. The intro's globals have their values at load, so every run gets a fresh process.
 #pragma once
 
+#include "support/files.h"
+
 #include "host/test/test_host.h"
 #include "user32/resources.h"
 
@@ -36,7 +38,7 @@ struct whole_run_result {
 whole_run_result run_whole_intro(const platform::test_host_settings &settings,
                                  const whole_run_options &options = {});
 
-// A fresh, empty temporary folder; removed with everything in it by remove_tree.
-std::string make_temporary_directory();
-void remove_tree(const std::string &path);
-std::string read_file(const std::string &path);
+// The folder and file helpers, by the names whole-run tests have always used.
+using test_support::make_temporary_directory;
+using test_support::read_file;
+using test_support::remove_tree;

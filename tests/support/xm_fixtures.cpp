@@ -67,20 +67,3 @@ std::vector<std::uint8_t> protracker_module() {
 std::string as_string(const std::vector<std::uint8_t> &bytes) {
   return std::string(bytes.begin(), bytes.end());
 }
-
-void write_bytes(const std::string &path, const std::string &bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string make_scratch_directory() {
-  std::string pattern =
-      (std::filesystem::temp_directory_path() / "brevantic-music-XXXXXX").string();
-  if (!::mkdtemp(pattern.data()))
-    return {};
-  return pattern;
-}
-
-void remove_scratch_directory(const std::string &path) {
-  std::error_code ignored;
-  std::filesystem::remove_all(path, ignored);
-}

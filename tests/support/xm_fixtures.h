@@ -17,8 +17,3 @@ const int tone_song_order_frames = 42336; // 0.96 s at 44100 Hz
 std::vector<std::uint8_t> protracker_module();
 
 std::string as_string(const std::vector<std::uint8_t> &bytes);
-void write_bytes(const std::string &path, const std::string &bytes);
-
-// A fresh folder for a test's files, and its removal with everything in it.
-std::string make_scratch_directory();
-void remove_scratch_directory(const std::string &path);

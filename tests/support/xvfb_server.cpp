@@ -16,7 +16,7 @@
 
 extern char **environ;
 
-namespace testing_support {
+namespace test_support {
 namespace {
 
 constexpr int start_timeout_ms = 20000;
@@ -33,9 +33,30 @@ int spawn(const std::vector<std::string> &arguments, posix_spawn_file_actions_t 
   return pid;
 }
 
+// Waits for a child to end, killing it when it has not after `limit_ms`; its wait status, or -1
+// when it had to be killed.
+int wait_at_most(pid_t pid, int limit_ms) {
+  for (int waited_ms = 0;; waited_ms += 10) {
+    int status = 0;
+    pid_t ended = waitpid(pid, &status, WNOHANG);
+    if (ended == pid)
+      return status;
+    if (ended < 0 && errno != EINTR)
+      return -1;
+    if (waited_ms >= limit_ms) {
+      kill(pid, SIGKILL);
+      while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+      }
+      return -1;
+    }
+    usleep(10000);
+  }
+}
+
 } // namespace
 
-xvfb_server::xvfb_server(int width, int height) : width_(width), height_(height) {
+xvfb_server::xvfb_server(int width, int height, const std::vector<std::string> &extra_arguments)
+    : width_(width), height_(height) {
   int pipe_ends[2];
   if (pipe2(pipe_ends, O_CLOEXEC) != 0) {
     error_ = "no pipe";
@@ -49,9 +70,11 @@ xvfb_server::xvfb_server(int width, int height) : width_(width), height_(height)
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-  pid_ = spawn({"Xvfb", "-displayfd", std::to_string(child_fd), "-screen", "0", screen, "-nolisten",
-                "tcp", "-noreset"},
-               &actions, environ);
+  std::vector<std::string> command = {"Xvfb",      "-displayfd", std::to_string(child_fd),
+                                      "-screen",   "0",          screen,
+                                      "-nolisten", "tcp",        "-noreset"};
+  command.insert(command.end(), extra_arguments.begin(), extra_arguments.end());
+  pid_ = spawn(command, &actions, environ);
   posix_spawn_file_actions_destroy(&actions);
   close(pipe_ends[1]);
   if (pid_ < 0) {
@@ -81,9 +104,7 @@ xvfb_server::xvfb_server(int width, int height) : width_(width), height_(height)
 xvfb_server::~xvfb_server() {
   if (pid_ > 0) {
     kill(pid_, SIGTERM);
-    int status = 0;
-    while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-    }
+    wait_at_most(pid_, 5000);
   }
 }
 
@@ -106,7 +127,16 @@ std::vector<std::uint32_t> xvfb_server::capture_screen() const {
   return pixels;
 }
 
+namespace {
+
+// A window found a moment ago may be gone by the next request: that is no reason to end the
+// process, as Xlib's own handler would.
+int ignore_x_errors(Display *, XErrorEvent *) { return 0; }
+
+} // namespace
+
 x_client::x_client(const xvfb_server &server) {
+  previous_error_handler_ = reinterpret_cast<void *>(XSetErrorHandler(ignore_x_errors));
   Display *display = XOpenDisplay(server.name().c_str());
   if (!display)
     return;
@@ -119,6 +149,7 @@ x_client::x_client(const xvfb_server &server) {
 x_client::~x_client() {
   if (display_)
     XCloseDisplay(static_cast<Display *>(display_));
+  XSetErrorHandler(reinterpret_cast<XErrorHandler>(previous_error_handler_));
 }
 
 void x_client::focus(unsigned long window) {
@@ -174,7 +205,8 @@ unsigned long x11_window_of(void *sdl_window) {
   return info.info.x11.window;
 }
 
-bool run_xdotool(const xvfb_server &server, const std::vector<std::string> &arguments) {
+bool run_xdotool(const xvfb_server &server, const std::vector<std::string> &arguments,
+                 int limit_ms) {
   std::vector<std::string> command = {"xdotool"};
   command.insert(command.end(), arguments.begin(), arguments.end());
   std::string display = "DISPLAY=" + server.name();
@@ -187,27 +219,8 @@ bool run_xdotool(const xvfb_server &server, const std::vector<std::string> &argu
   int pid = spawn(command, nullptr, environment.data());
   if (pid < 0)
     return false;
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  int status = wait_at_most(pid, limit_ms);
+  return status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-} // namespace testing_support
-
-#include <dlfcn.h>
-#include <link.h>
-
-namespace testing_support {
-
-void keep_loaded_libraries() {
-  dl_iterate_phdr(
-      [](dl_phdr_info *info, std::size_t, void *) {
-        if (info->dlpi_name && info->dlpi_name[0])
-          dlopen(info->dlpi_name, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
-        return 0;
-      },
-      nullptr);
-}
-
-} // namespace testing_support
+} // namespace test_support

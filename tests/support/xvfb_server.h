@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-namespace testing_support {
+namespace test_support {
 
 class xvfb_server {
 public:
   // Starts Xvfb with one screen of width×height at 24 bits and waits until it answers; on
-  // failure `name()` is empty and `error()` says why.
-  xvfb_server(int width, int height);
+  // failure `name()` is empty and `error()` says why. `extra_arguments` go to Xvfb as they are.
+  xvfb_server(int width, int height, const std::vector<std::string> &extra_arguments = {});
   ~xvfb_server();
   xvfb_server(const xvfb_server &) = delete;
   xvfb_server &operator=(const xvfb_server &) = delete;
@@ -35,7 +35,8 @@ private:
 };
 
 // Another client of the server, as a window manager or another program would be: it moves the
-// input focus and has a window of its own to move it to.
+// input focus and has a window of its own to move it to. While it exists, X errors of this
+// process are ignored rather than ending it.
 class x_client {
 public:
   explicit x_client(const xvfb_server &server);
@@ -54,20 +55,15 @@ public:
 private:
   void *display_ = nullptr;
   unsigned long own_window_ = 0;
+  void *previous_error_handler_ = nullptr;
 };
 
 // The X window behind an SDL window; 0 when it has none.
 unsigned long x11_window_of(void *sdl_window);
 
 // Runs xdotool on the server with these arguments and waits for it; true when it succeeded.
-bool run_xdotool(const xvfb_server &server, const std::vector<std::string> &arguments);
+// One that has not ended after `limit_ms` is killed and counts as failed.
+bool run_xdotool(const xvfb_server &server, const std::vector<std::string> &arguments,
+                 int limit_ms = 20000);
 
-} // namespace testing_support
-
-namespace testing_support {
-
-// Keeps every shared library loaded so far in memory until the process ends, so that what the
-// leak checker reports from libraries that SDL loads and unloads names its library.
-void keep_loaded_libraries();
-
-} // namespace testing_support
+} // namespace test_support

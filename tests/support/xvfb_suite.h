@@ -10,7 +10,7 @@
 
 class xvfb_suite : public ::testing::Test {
 protected:
-  static void SetUpTestSuite() { server_ = new testing_support::xvfb_server(1024, 768); }
+  static void SetUpTestSuite() { server_ = new test_support::xvfb_server(1024, 768); }
   static void TearDownTestSuite() {
     delete server_;
     server_ = nullptr;
@@ -21,5 +21,5 @@ protected:
     setenv("SDL_VIDEODRIVER", "x11", 1);
   }
 
-  static inline testing_support::xvfb_server *server_ = nullptr;
+  static inline test_support::xvfb_server *server_ = nullptr;
 };

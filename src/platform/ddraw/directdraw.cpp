@@ -16,10 +16,15 @@ const GUID IID_IDirectDrawSurface = {
 
 namespace platform {
 
-bool display_state::host_reports_loss() {
-  if (current_host().display_lost())
+bool display_state::video_memory_lost() const {
+  if (lost_for_good || given_back)
+    return true;
+  return display_taken && current_display().display_lost();
+}
+
+void display_state::remember_host_loss() {
+  if (display_taken && current_display().display_lost())
     lost_for_good = true;
-  return lost_for_good || given_back;
 }
 
 namespace {
@@ -102,16 +107,18 @@ public:
       return DDERR_INVALIDPARAMS;
     if (!display_->exclusive)
       return DDERR_NOEXCLUSIVEMODE;
-    host &display_host = current_host();
+    host_display &display_host = current_display();
     // Surfaces exist in 24 and 16 bits only; the refresh is the display's own.
     if (width != mode_width || height != mode_height || (bpp != 24 && bpp != 16) ||
-        refresh_rate != 0 || !display_host.display_offers(int(width), int(height), int(bpp)))
+        refresh_rate != 0 ||
+        !display_offers(display_host.offer(), int(width), int(height), int(bpp)))
       return DDERR_INVALIDMODE;
     display_host.take_display(int(width), int(height), int(bpp));
     display_->mode_set = true;
     display_->width = int(width);
     display_->height = int(height);
-    display_->layout = bpp == 24 ? pixel_layout::rgb888 : display_host.layout_for_depth(16);
+    display_->layout =
+        bpp == 24 ? pixel_layout::rgb888 : layout_for_depth(display_host.offer(), 16);
     display_->display_taken = true;
     display_->given_back = false;
     return DD_OK;
@@ -121,9 +128,8 @@ private:
   // Gives the display back to the desktop, as leaving exclusive mode does.
   void leave_exclusive_mode() {
     if (display_->display_taken) {
-      // Losing the display is for good: remember it before the host forgets.
-      display_->video_memory_lost();
-      current_host().give_display_back();
+      display_->remember_host_loss();
+      current_display().give_display_back();
       display_->display_taken = false;
       display_->given_back = true;
     }
@@ -137,6 +143,9 @@ private:
 };
 
 } // namespace
+
+void reset_directdraw() { g_exclusive_owner = nullptr; }
+
 } // namespace platform
 
 HRESULT WINAPI DirectDrawCreate(GUID *driver, LPDIRECTDRAW *directdraw, IUnknown *outer) {

@@ -25,13 +25,15 @@ struct display_state {
 
   // Video-memory surfaces are lost once the exclusive display went away, for good. Asked on
   // every blit: only a display in use needs the host's word.
-  bool video_memory_lost() {
-    if (lost_for_good || !display_taken)
-      return lost_for_good || given_back;
-    return host_reports_loss();
-  }
-  bool host_reports_loss();
+  bool video_memory_lost() const;
+  // Keeps a loss the host reports for good, before the display is given back and the host
+  // forgets it.
+  void remember_host_loss();
 };
+
+// DirectDraw as a new process finds it: no object holds the display exclusively. Tests start
+// from here.
+void reset_directdraw();
 
 // CreateSurface on behalf of the DirectDraw object that owns `display`.
 HRESULT create_surface(const std::shared_ptr<display_state> &display, LPDDSURFACEDESC desc,

@@ -2,7 +2,7 @@
 // stores in memory. Placement in video or system memory is bookkeeping: where a surface lives
 // only decides whether it is lost with the display.
 #include "core/fault_plan.h"
-#include "ddraw/blit.h"
+#include "core/pixel_copy.h"
 #include "ddraw/display.h"
 #include "gdi/device_context.h"
 #include "host/host.h"
@@ -190,7 +190,7 @@ public:
     std::swap(store_, back_->store_);
     pixels_.pixels = store_.data();
     back_->pixels_.pixels = back_->store_.data();
-    host &display_host = current_host();
+    host_display &display_host = current_display();
     if (flags & DDFLIP_WAIT)
       display_host.wait_vertical_blank();
     display_host.present(pixels_);

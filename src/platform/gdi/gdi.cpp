@@ -1,7 +1,7 @@
 // GDI32: bitmap objects, memory device contexts, device contexts on DirectDraw surfaces, and
 // BitBlt between them with conversion to the destination's pixel format.
 #include "core/fault_plan.h"
-#include "ddraw/blit.h"
+#include "core/pixel_copy.h"
 #include "gdi/device_context.h"
 #include "gdi/dib_section.h"
 
@@ -119,6 +119,13 @@ bool delete_surface_dc(HDC handle) {
     return false;
   g_device_contexts.erase(handle);
   return true;
+}
+
+void reset_gdi_objects() {
+  g_device_contexts.clear();
+  std::erase_if(g_bitmaps, [](const auto &entry) { return !entry.second->stock; });
+  for (auto &[handle, bitmap] : g_bitmaps)
+    bitmap->selected_into = nullptr;
 }
 
 } // namespace platform

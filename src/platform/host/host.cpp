@@ -1,30 +1,50 @@
-#include "host.h"
+#include "host/host.h"
 
 #include <cstdio>
 #include <cstdlib>
 
 namespace platform {
 namespace {
-host *g_current_host = nullptr;
-}
 
-host &current_host() {
-  if (!g_current_host) {
-    std::fputs("brevantic: no host set up before the first platform call\n", stderr);
+host_display *g_display = nullptr;
+host_windows *g_windows = nullptr;
+host_clock *g_clock = nullptr;
+host_debug_output *g_debug_output = nullptr;
+host_audio *g_audio = nullptr;
+
+template <typename Part> Part &installed(Part *part, const char *what) {
+  if (!part) {
+    std::fprintf(stderr, "brevantic: no host %s set up before the first platform call\n", what);
     std::abort();
   }
-  return *g_current_host;
+  return *part;
 }
 
-void set_current_host(host *h) { g_current_host = h; }
+} // namespace
 
-bool emulated_display_offers(const std::vector<int> &depths, int width, int height, int bpp) {
+host_display &current_display() { return installed(g_display, "display"); }
+host_windows &current_windows() { return installed(g_windows, "window system"); }
+host_clock &current_clock() { return installed(g_clock, "clock"); }
+host_debug_output &current_debug_output() { return installed(g_debug_output, "debug output"); }
+host_audio &current_audio() { return installed(g_audio, "audio"); }
+
+void set_host_display(host_display *part) { g_display = part; }
+void set_host_windows(host_windows *part) { g_windows = part; }
+void set_host_clock(host_clock *part) { g_clock = part; }
+void set_host_debug_output(host_debug_output *part) { g_debug_output = part; }
+void set_host_audio(host_audio *part) { g_audio = part; }
+
+bool display_offers(const display_offer &offer, int width, int height, int bpp) {
   if (width != 320 || height != 240)
     return false;
-  for (int depth : depths)
+  for (int depth : offer.offered_depths)
     if (depth == bpp)
       return true;
   return false;
+}
+
+pixel_layout layout_for_depth(const display_offer &offer, int bpp) {
+  return bpp == 16 ? offer.layout16 : pixel_layout::rgb888;
 }
 
 } // namespace platform

@@ -62,12 +62,13 @@ const widening_tables &tables_for(pixel_layout layout) {
 
 } // namespace
 
-void convert_to_xrgb8888(const pixel_buffer &source, std::uint32_t *target) {
+void convert_to_xrgb8888(const pixel_buffer &source, std::uint32_t *target, int target_pitch) {
+  std::ptrdiff_t row_words = target_pitch > 0 ? target_pitch / 4 : source.width;
   const widening_tables *tables =
       source.layout == pixel_layout::rgb888 ? nullptr : &tables_for(source.layout);
   for (int y = 0; y < source.height; ++y) {
     const std::uint8_t *row = source.pixels + std::ptrdiff_t(y) * source.pitch;
-    std::uint32_t *out = target + std::ptrdiff_t(y) * source.width;
+    std::uint32_t *out = target + std::ptrdiff_t(y) * row_words;
     if (!tables) {
       for (int x = 0; x < source.width; ++x, row += 3)
         out[x] =

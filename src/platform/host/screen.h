@@ -18,9 +18,10 @@ next_vertical_blank(std::chrono::steady_clock::time_point origin,
 // The largest whole multiple of a width×height display that fits an output; at least 1.
 int whole_scale_to_fit(int output_width, int output_height, int width, int height);
 
-// The display's pixels as 0x00RRGGBB words, rows tightly packed; 5- and 6-bit channels widen
-// by repeating their top bits, so full intensity stays full.
-void convert_to_xrgb8888(const pixel_buffer &source, std::uint32_t *target);
+// The display's pixels as 0x00RRGGBB words, rows `target_pitch` bytes apart (a multiple of 4;
+// 0 packs them tightly), bytes between rows untouched; 5- and 6-bit channels widen by repeating
+// their top bits, so full intensity stays full.
+void convert_to_xrgb8888(const pixel_buffer &source, std::uint32_t *target, int target_pitch = 0);
 
 // The same as the bytes R, G, B, 255 of each pixel, as a web page's canvas holds them.
 void convert_to_rgba_bytes(const pixel_buffer &source, std::uint32_t *target);

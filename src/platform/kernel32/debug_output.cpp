@@ -8,5 +8,5 @@
 void WINAPI OutputDebugStringA(LPCSTR lpOutputString) {
   if (!lpOutputString)
     return;
-  platform::current_host().debug_output(platform::ansi_to_utf8(lpOutputString).c_str());
+  platform::current_debug_output().debug_output(platform::ansi_to_utf8(lpOutputString).c_str());
 }

@@ -30,6 +30,6 @@ int WINAPI ShowCursor(BOOL bShow) {
   g_display_count += bShow ? 1 : -1;
   bool visible = g_display_count >= 0;
   if (visible != was_visible)
-    current_host().cursor_visibility_changed(visible);
+    current_windows().cursor_visibility_changed(visible);
   return g_display_count;
 }

@@ -18,6 +18,6 @@ int WINAPI MessageBoxA(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType) {
   if (report.back() != '\n')
     report += '\n';
   std::fputs(report.c_str(), stderr);
-  platform::current_host().show_message_box(caption.c_str(), text.c_str());
+  platform::current_windows().show_message_box(caption.c_str(), text.c_str());
   return IDOK;
 }

@@ -1,6 +1,7 @@
 // The thread's message queue: PostMessageA, PostQuitMessage, PeekMessageA, GetMessageA,
 // TranslateMessage, DispatchMessageA, and the hosts' way in for window-system input.
 #include "user32/input.h"
+#include "user32/message_queue.h"
 #include "user32/window_system.h"
 
 #include "host/host.h"
@@ -8,70 +9,25 @@
 #include <mmsystem.h>
 #include <windows.h>
 
-#include <cstddef>
-#include <deque>
-
 namespace platform {
 namespace {
-
-// Windows refuses to post beyond this many waiting messages, so a stalled reader cannot make the
-// queue grow without end.
-constexpr std::size_t posted_message_limit = 10000;
 
 // PeekMessageA and GetMessageA take this to mean "only messages posted to no window".
 const HWND thread_messages_only = reinterpret_cast<HWND>(-1);
 
-// Windows keeps posted messages apart from the window system's input and hands out every
-// posted message before any waiting input: a WM_CHAR that TranslateMessage posts is read before
-// the next key.
-std::deque<MSG> g_posted;
-std::deque<MSG> g_input;
-// PostQuitMessage only raises a flag: WM_QUIT is made when nothing else is waiting.
-bool g_quit_requested = false;
-int g_quit_exit_code = 0;
-
 bool is_mouse_message(UINT message) { return message >= WM_MOUSEMOVE && message <= WM_MBUTTONUP; }
 
-BOOL post(std::deque<MSG> &queue, HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+BOOL post(message_source source, HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (window && !window_procedure(window))
     return FALSE;
-  if (g_posted.size() + g_input.size() >= posted_message_limit)
-    return FALSE;
-  queue.push_back({window, message, wParam, lParam, timeGetTime(), cursor_position()});
-  return TRUE;
-}
-
-bool passes_filter(const MSG &message, HWND window, UINT first, UINT last) {
-  if (window == thread_messages_only ? message.hwnd != nullptr : window && message.hwnd != window)
-    return false;
-  return (first == 0 && last == 0) || (message.message >= first && message.message <= last);
-}
-
-// The first message the filter lets through, then WM_QUIT once nothing else waits; removed from
-// the queue when `remove` is set.
-bool take_from(std::deque<MSG> &queue, MSG *out, HWND window, UINT first, UINT last, bool remove) {
-  for (auto queued = queue.begin(); queued != queue.end(); ++queued) {
-    if (!passes_filter(*queued, window, first, last))
-      continue;
-    *out = *queued;
-    if (remove)
-      queue.erase(queued);
-    return true;
-  }
-  return false;
+  return queue_message(source, {window, message, wParam, lParam, timeGetTime(), cursor_position()})
+             ? TRUE
+             : FALSE;
 }
 
 bool take_message(MSG *out, HWND window, UINT first, UINT last, bool remove) {
-  if (take_from(g_posted, out, window, first, last, remove) ||
-      take_from(g_input, out, window, first, last, remove))
-    return true;
-  if (!g_quit_requested)
-    return false;
-  *out = {nullptr, WM_QUIT,       static_cast<WPARAM>(g_quit_exit_code),
-          0,       timeGetTime(), cursor_position()};
-  if (remove)
-    g_quit_requested = false;
-  return true;
+  bool thread_only = window == thread_messages_only;
+  return take_queued_message(out, thread_only ? nullptr : window, thread_only, first, last, remove);
 }
 
 // A window filter naming no live window finds nothing, ever.
@@ -80,19 +36,6 @@ bool filter_is_valid(HWND window) {
 }
 
 } // namespace
-
-void discard_posted_messages(HWND window) {
-  auto for_window = [window](const MSG &message) { return message.hwnd == window; };
-  std::erase_if(g_posted, for_window);
-  std::erase_if(g_input, for_window);
-}
-
-void reset_message_queue() {
-  g_posted.clear();
-  g_input.clear();
-  g_quit_requested = false;
-  g_quit_exit_code = 0;
-}
 
 void post_input_message(UINT message, WPARAM wParam, LPARAM lParam) {
   HWND window = most_recent_window();
@@ -105,7 +48,7 @@ void post_input_message(UINT message, WPARAM wParam, LPARAM lParam) {
     auto y = static_cast<short>((lParam >> 16) & 0xFFFF);
     set_cursor_position({origin.x + x, origin.y + y});
   }
-  post(g_input, window, message, wParam, lParam);
+  post(message_source::input, window, message, wParam, lParam);
 }
 
 } // namespace platform
@@ -113,17 +56,14 @@ void post_input_message(UINT message, WPARAM wParam, LPARAM lParam) {
 using namespace platform;
 
 BOOL WINAPI PostMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
-  return post(g_posted, hWnd, Msg, wParam, lParam);
+  return post(message_source::posted, hWnd, Msg, wParam, lParam);
 }
 
-void WINAPI PostQuitMessage(int nExitCode) {
-  g_quit_requested = true;
-  g_quit_exit_code = nExitCode;
-}
+void WINAPI PostQuitMessage(int nExitCode) { request_quit(nExitCode); }
 
 BOOL WINAPI PeekMessageA(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax,
                          UINT wRemoveMsg) {
-  current_host().before_peek_message();
+  current_windows().before_peek_message();
   if (!lpMsg || !filter_is_valid(hWnd))
     return FALSE;
   return take_message(lpMsg, hWnd, wMsgFilterMin, wMsgFilterMax, (wRemoveMsg & PM_REMOVE) != 0)
@@ -137,7 +77,7 @@ BOOL WINAPI GetMessageA(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFil
   while (!take_message(lpMsg, hWnd, wMsgFilterMin, wMsgFilterMax, true)) {
     // Nothing waits: the window system must bring input. A host that can bring none any more
     // makes this a failure instead of a wait without end.
-    if (!current_host().wait_for_input())
+    if (!current_windows().wait_for_input())
       return -1;
   }
   return lpMsg->message == WM_QUIT ? 0 : 1;
@@ -175,7 +115,7 @@ BOOL WINAPI TranslateMessage(const MSG *lpMsg) {
   case WM_SYSKEYDOWN: {
     char character = character_of_key(lpMsg->wParam);
     if (character)
-      post(g_posted, lpMsg->hwnd, lpMsg->message == WM_KEYDOWN ? WM_CHAR : WM_SYSCHAR,
+      post(message_source::posted, lpMsg->hwnd, lpMsg->message == WM_KEYDOWN ? WM_CHAR : WM_SYSCHAR,
            WPARAM(character), lpMsg->lParam);
     return TRUE;
   }

@@ -6,9 +6,9 @@
 int WINAPI GetSystemMetrics(int nIndex) {
   switch (nIndex) {
   case SM_CXSCREEN:
-    return platform::current_host().desktop_width();
+    return platform::current_windows().desktop_width();
   case SM_CYSCREEN:
-    return platform::current_host().desktop_height();
+    return platform::current_windows().desktop_height();
   default:
     return 0; // as Windows answers an index it does not know
   }

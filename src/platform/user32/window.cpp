@@ -1,5 +1,6 @@
 // Window classes and windows: RegisterClassA, CreateWindowExA, ShowWindow, UpdateWindow,
 // DestroyWindow, SendMessageA and DefWindowProcA.
+#include "user32/message_queue.h"
 #include "user32/window_system.h"
 
 #include "core/fault_plan.h"
@@ -74,7 +75,7 @@ void destroy_window_record(HWND window) {
   std::erase(g_creation_order, window);
   discard_posted_messages(window);
   if (known_to_host)
-    current_host().window_destroyed(window);
+    current_windows().window_destroyed(window);
 }
 
 } // namespace
@@ -163,8 +164,15 @@ HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindow
   window_record *record = find_window(window);
   if (!record)
     return nullptr;
-  record->known_to_host = true;
-  current_host().window_created(window, nWidth, nHeight);
+  if (!current_windows().window_created(window, nWidth, nHeight)) {
+    // The window system cannot show it: the creation fails as a failed WM_CREATE would.
+    window_record *left = find_window(window);
+    if (left && !left->destroying)
+      destroy_window_record(window);
+    return nullptr;
+  }
+  if (window_record *shown = find_window(window))
+    shown->known_to_host = true;
   return window;
 }
 

@@ -13,9 +13,6 @@ HWND most_recent_window();
 // The screen position of a live window's top-left corner.
 POINT window_origin(HWND window);
 
-// Drops every posted message addressed to `window`, as DestroyWindow flushes them.
-void discard_posted_messages(HWND window);
-
 // The cursor's screen position as the last mouse message left it; every message records it.
 POINT cursor_position();
 void set_cursor_position(POINT position);
@@ -23,7 +20,6 @@ void set_cursor_position(POINT position);
 // USER32 as a new thread finds it: no classes, windows or messages, the cursor count at 0.
 // Tests start from here.
 void reset_window_system();
-void reset_message_queue();
 void reset_cursor();
 
 } // namespace platform

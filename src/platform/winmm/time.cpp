@@ -3,4 +3,4 @@
 
 #include <mmsystem.h>
 
-DWORD WINAPI timeGetTime(void) { return platform::current_host().milliseconds(); }
+DWORD WINAPI timeGetTime(void) { return platform::current_clock().milliseconds(); }

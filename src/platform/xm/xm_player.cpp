@@ -55,10 +55,16 @@ song_state *g_playing = nullptr;
 
 using clock_type = std::chrono::steady_clock;
 
+std::int64_t steady_microseconds() {
+  return std::chrono::duration_cast<std::chrono::microseconds>(clock_type::now().time_since_epoch())
+      .count();
+}
+
 // Mixing statistics, touched only by the mix callback or under the audio lock.
 xm_output_stats g_stats;
+xm_mix_clock g_mix_clock = steady_microseconds;
 bool g_mixed_song_last_time = false;
-clock_type::time_point g_last_mix_time;
+std::int64_t g_last_mix_time = 0;
 std::int64_t g_last_mix_frames = 0;
 bool g_priority_checked = false;
 std::thread::id g_opener_thread;
@@ -148,9 +154,9 @@ void note_mixing_thread() {
 }
 
 void note_mix_timing(std::int64_t frames, bool song_playing) {
-  clock_type::time_point now = clock_type::now();
+  std::int64_t now = g_mix_clock();
   if (song_playing && g_mixed_song_last_time && g_output_rate > 0) {
-    auto gap = std::chrono::duration_cast<std::chrono::microseconds>(now - g_last_mix_time).count();
+    std::int64_t gap = now - g_last_mix_time;
     g_stats.longest_gap_microseconds =
         std::max<std::int64_t>(g_stats.longest_gap_microseconds, gap);
     std::int64_t given_microseconds = g_last_mix_frames * 1000000 / g_output_rate;
@@ -205,7 +211,7 @@ bool xm_init_output(int rate, int) {
   g_mixed_song_last_time = false;
   g_priority_checked = false;
   g_opener_thread = std::this_thread::get_id();
-  g_output_open = platform::current_host().open_audio(rate, mix, nullptr);
+  g_output_open = platform::current_audio().open_audio(rate, mix, nullptr);
   return g_output_open;
 }
 
@@ -234,7 +240,7 @@ xm_song xm_load_song(const char *file_name, xm_sample_hook) {
 bool xm_play(xm_song song) {
   if (!song || !g_output_open)
     return false;
-  platform::host &host = platform::current_host();
+  platform::host_audio &host = platform::current_audio();
   host.lock_audio();
   g_playing = static_cast<song_state *>(song);
   host.unlock_audio();
@@ -247,7 +253,7 @@ bool xm_free_song(xm_song song) {
   auto *state = static_cast<song_state *>(song);
   if (g_output_open) {
     // Once the lock is ours no mix is running, and after the song is detached none can start.
-    platform::host &host = platform::current_host();
+    platform::host_audio &host = platform::current_audio();
     host.lock_audio();
     if (g_playing == state)
       g_playing = nullptr;
@@ -261,15 +267,27 @@ bool xm_free_song(xm_song song) {
 void xm_close_output(void) {
   if (!g_output_open)
     return;
-  platform::current_host().close_audio();
+  platform::current_audio().close_audio();
   g_output_open = false;
   g_playing = nullptr; // a song left loaded stays silent until it is played again
+}
+
+void xm_set_mix_clock(xm_mix_clock microseconds_now) {
+  xm_mix_clock clock = microseconds_now ? microseconds_now : steady_microseconds;
+  if (!g_output_open) {
+    g_mix_clock = clock;
+    return;
+  }
+  platform::host_audio &host = platform::current_audio();
+  host.lock_audio();
+  g_mix_clock = clock;
+  host.unlock_audio();
 }
 
 xm_output_stats xm_get_output_stats(void) {
   if (!g_output_open)
     return g_stats;
-  platform::host &host = platform::current_host();
+  platform::host_audio &host = platform::current_audio();
   host.lock_audio();
   xm_output_stats snapshot = g_stats;
   host.unlock_audio();

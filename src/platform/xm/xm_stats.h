@@ -22,3 +22,8 @@ struct xm_output_stats {
 
 // A snapshot, taken under the audio lock.
 xm_output_stats xm_get_output_stats(void);
+
+// The clock the late count reads, in microseconds: the steady clock, or for a test that sets the
+// time between mixes itself, its own (null restores the steady one). Set under the audio lock.
+typedef std::int64_t (*xm_mix_clock)(void);
+void xm_set_mix_clock(xm_mix_clock microseconds_now);

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <thread>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -19,13 +18,6 @@ namespace {
 
 constexpr const char *window_title = "Brevantic Intro";
 constexpr int audio_buffer_frames = 1024;
-
-// The host itself cannot go on: without a window the intro would run unseen and beyond the
-// user's reach, so the process ends, saying why.
-[[noreturn]] void fail(const char *what) {
-  std::fprintf(stderr, "brevantic-intro: %s: %s\n", what, SDL_GetError());
-  std::exit(host_failure_status);
-}
 
 // A window of a whole multiple of the display that leaves room for the desktop around it.
 int windowed_scale(int desktop_width, int desktop_height, int width, int height) {
@@ -49,9 +41,9 @@ void keep_libraries_loaded() {
 
 } // namespace
 
-sdl_host::sdl_host(sdl_host_settings settings, input_sink post_input)
-    : settings_(std::move(settings)), post_input_(post_input),
-      blank_origin_(std::chrono::steady_clock::now()), full_screen_(!settings_.windowed) {}
+sdl_host::sdl_host(sdl_host_settings settings)
+    : settings_(std::move(settings)), blank_origin_(std::chrono::steady_clock::now()),
+      full_screen_(!settings_.windowed) {}
 
 sdl_host::~sdl_host() {
   frame_stats_.append_to(settings_.frame_stats_file);
@@ -124,14 +116,6 @@ SDL_Rect sdl_host::display_area() const {
 int sdl_host::desktop_width() { return desktop_width_; }
 int sdl_host::desktop_height() { return desktop_height_; }
 
-bool sdl_host::display_offers(int width, int height, int bpp) {
-  return emulated_display_offers(settings_.offered_depths, width, height, bpp);
-}
-
-pixel_layout sdl_host::layout_for_depth(int bpp) {
-  return bpp == 16 ? settings_.layout16 : pixel_layout::rgb888;
-}
-
 void sdl_host::take_display(int width, int height, int bpp) {
   (void)bpp;
   display_taken_ = true;
@@ -181,15 +165,7 @@ bool sdl_host::update_texture(const pixel_buffer &front) {
   int pitch = 0;
   if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) != 0)
     return false;
-  if (pitch == front.width * 4) {
-    convert_to_xrgb8888(front, static_cast<std::uint32_t *>(pixels));
-  } else {
-    staging_.resize(std::size_t(front.width) * front.height);
-    convert_to_xrgb8888(front, staging_.data());
-    for (int y = 0; y < front.height; ++y)
-      std::memcpy(static_cast<std::uint8_t *>(pixels) + std::ptrdiff_t(y) * pitch,
-                  staging_.data() + std::ptrdiff_t(y) * front.width, std::size_t(front.width) * 4);
-  }
+  convert_to_xrgb8888(front, static_cast<std::uint32_t *>(pixels), pitch);
   SDL_UnlockTexture(texture_);
   return true;
 }
@@ -212,11 +188,6 @@ void sdl_host::present(const pixel_buffer &front) {
   if (update_texture(front))
     draw();
   collect_events();
-}
-
-void sdl_host::post(UINT message, WPARAM wParam, LPARAM lParam) {
-  if (post_input_ && message != WM_NULL)
-    post_input_(message, wParam, lParam);
 }
 
 void sdl_host::collect_events() {
@@ -247,14 +218,14 @@ void sdl_host::handle_event(const SDL_Event &event, event_batch &batch) {
   switch (event.type) {
   case SDL_QUIT:
     if (!batch.close_posted)
-      post(WM_CLOSE, 0, 0);
+      post_input(WM_CLOSE, 0, 0);
     batch.close_posted = true;
     break;
   case SDL_WINDOWEVENT:
     switch (event.window.event) {
     case SDL_WINDOWEVENT_CLOSE:
       if (!batch.close_posted)
-        post(WM_CLOSE, 0, 0);
+        post_input(WM_CLOSE, 0, 0);
       batch.close_posted = true;
       break;
     case SDL_WINDOWEVENT_FOCUS_GAINED:
@@ -288,7 +259,7 @@ void sdl_host::handle_event(const SDL_Event &event, event_batch &batch) {
       break;
     }
     input_message message = key_message(key);
-    post(message.message, message.wParam, message.lParam);
+    post_input(message.message, message.wParam, message.lParam);
     break;
   }
   case SDL_MOUSEBUTTONDOWN:
@@ -310,16 +281,20 @@ void sdl_host::handle_event(const SDL_Event &event, event_batch &batch) {
     else
       buttons_held_ &= ~flag;
     input_message message = button_message(event.button, buttons_held_);
-    post(message.message, message.wParam, message.lParam);
+    post_input(message.message, message.wParam, message.lParam);
     break;
   }
   }
 }
 
-void sdl_host::window_created(HWND window, int width, int height) {
-  if (window_ || !video_started_)
-    return;
-  intro_window_ = window;
+bool sdl_host::window_created(HWND window, int width, int height) {
+  // The intro's first window is the one shown; any later one exists for USER32 alone.
+  if (window_)
+    return true;
+  if (!video_started_) {
+    window_failure_ = "cannot open a window: the video is not started";
+    return false;
+  }
   Uint32 flags = 0;
   int x = 0, y = 0;
   if (full_screen_) {
@@ -332,16 +307,27 @@ void sdl_host::window_created(HWND window, int width, int height) {
     flags |= SDL_WINDOW_RESIZABLE;
   }
   window_ = SDL_CreateWindow(window_title, x, y, width, height, flags);
-  if (!window_)
-    fail("cannot open a window");
-  renderer_ = SDL_CreateRenderer(window_, -1, 0);
-  if (!renderer_)
-    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-  if (!renderer_)
-    fail("cannot draw into the window");
+  if (window_) {
+    renderer_ = SDL_CreateRenderer(window_, -1, 0);
+    if (!renderer_)
+      renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+  }
+  if (!window_ || !renderer_) {
+    // Without a window the intro would run unseen and beyond the user's reach: the window
+    // creation fails, and the process's owner hears why.
+    const char *reason = SDL_GetError();
+    window_failure_ =
+        std::string(window_ ? "cannot draw into the window: " : "cannot open a window: ") +
+        (reason && *reason ? reason : "the window system refused it");
+    std::fprintf(stderr, "brevantic-intro: %s\n", window_failure_.c_str());
+    close_window();
+    return false;
+  }
+  intro_window_ = window;
   apply_window_icon();
   draw();
   keep_libraries_loaded();
+  return true;
 }
 
 void sdl_host::close_window() {
@@ -370,9 +356,19 @@ std::uint32_t sdl_host::milliseconds() {
   return std::uint32_t(std::chrono::duration_cast<std::chrono::milliseconds>(since_start).count());
 }
 
-void sdl_host::show_message_box(const char *caption, const char *text) {
-  if (video_started_)
-    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, caption, text, window_);
+bool sdl_host::show_message_box(const char *caption, const char *text) {
+  // MessageBoxA has written the box's text to stderr already; this line says why it stayed there.
+  if (!video_started_) {
+    std::fputs("brevantic-intro: cannot show the message box: no display\n", stderr);
+    return false;
+  }
+  if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, caption, text, window_) != 0) {
+    const char *reason = SDL_GetError();
+    std::fprintf(stderr, "brevantic-intro: cannot show the message box: %s\n",
+                 reason && *reason ? reason : "the window system refused it");
+    return false;
+  }
+  return true;
 }
 
 void sdl_host::cursor_visibility_changed(bool visible) {

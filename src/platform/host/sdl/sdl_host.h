@@ -20,12 +20,9 @@ namespace platform {
 // results are 0 and 1.
 constexpr int host_failure_status = 2;
 
-// Where window-system input goes: platform::post_input_message in the executable.
-using input_sink = void (*)(UINT message, WPARAM wParam, LPARAM lParam);
-
 class sdl_host final : public host {
 public:
-  sdl_host(sdl_host_settings settings, input_sink post_input);
+  explicit sdl_host(sdl_host_settings settings);
   ~sdl_host() override;
   sdl_host(const sdl_host &) = delete;
   sdl_host &operator=(const sdl_host &) = delete;
@@ -43,21 +40,23 @@ public:
   // Where the emulated display lands in the window's pixels.
   SDL_Rect display_area() const;
 
+  // Why the window could not be opened; empty while nothing failed.
+  const std::string &window_failure() const { return window_failure_; }
+
   int desktop_width() override;
   int desktop_height() override;
-  bool display_offers(int width, int height, int bpp) override;
-  pixel_layout layout_for_depth(int bpp) override;
+  const display_offer &offer() const override { return settings_; }
   void take_display(int width, int height, int bpp) override;
   void give_display_back() override;
   bool display_lost() override;
   void wait_vertical_blank() override;
   void present(const pixel_buffer &front) override;
-  void window_created(HWND window, int width, int height) override;
+  bool window_created(HWND window, int width, int height) override;
   void window_destroyed(HWND window) override;
   void before_peek_message() override;
   bool wait_for_input() override;
   std::uint32_t milliseconds() override;
-  void show_message_box(const char *caption, const char *text) override;
+  bool show_message_box(const char *caption, const char *text) override;
   void cursor_visibility_changed(bool visible) override;
   void debug_output(const char *utf8_text) override;
   bool open_audio(int rate, audio_mix_callback mix, void *user) override;
@@ -77,11 +76,10 @@ private:
   };
   void collect_events();
   void handle_event(const SDL_Event &event, event_batch &batch);
-  void post(UINT message, WPARAM wParam, LPARAM lParam);
   void close_window();
 
   sdl_host_settings settings_;
-  input_sink post_input_;
+  std::string window_failure_;
   bool video_started_ = false;
   int desktop_width_ = 0;
   int desktop_height_ = 0;
@@ -94,7 +92,6 @@ private:
   SDL_Texture *texture_ = nullptr;
   int texture_width_ = 0;
   int texture_height_ = 0;
-  std::vector<std::uint32_t> staging_;
   const unsigned char *icon_ = nullptr;
   std::size_t icon_size_ = 0;
 

@@ -2,7 +2,7 @@
 // come from BREVANTIC_ environment variables; the intro itself has no settings.
 #pragma once
 
-#include "core/pixel_buffer.h"
+#include "host/host.h"
 
 #include <functional>
 #include <string>
@@ -10,12 +10,11 @@
 
 namespace platform {
 
-struct sdl_host_settings {
-  bool windowed = false;                        // BREVANTIC_WINDOWED=1
-  int refresh_hz = 60;                          // BREVANTIC_REFRESH=<Hz>
-  std::vector<int> offered_depths = {24, 16};   // BREVANTIC_DEPTHS=24,16
-  pixel_layout layout16 = pixel_layout::rgb565; // BREVANTIC_16BIT_LAYOUT=565|555
-  std::string frame_stats_file;                 // BREVANTIC_FRAME_STATS=<file>, for measuring
+// The display's offer comes from BREVANTIC_DEPTHS=24,16 and BREVANTIC_16BIT_LAYOUT=565|555.
+struct sdl_host_settings : display_offer {
+  bool windowed = false;        // BREVANTIC_WINDOWED=1
+  int refresh_hz = 60;          // BREVANTIC_REFRESH=<Hz>
+  std::string frame_stats_file; // BREVANTIC_FRAME_STATS=<file>, for measuring
 };
 
 // Looks a variable up by name; null when it is not set.

@@ -1,12 +1,13 @@
 #include "host/test/test_host.h"
 
-#include "user32/input.h"
-
 #include <cstdio>
 #include <utility>
 
 namespace platform {
 namespace {
+
+// The host whose settings the fault plan came from.
+const test_host *g_fault_plan_owner = nullptr;
 
 std::uint64_t fnv1a(const std::uint8_t *bytes, std::size_t count, std::uint64_t hash) {
   for (std::size_t i = 0; i < count; ++i) {
@@ -22,19 +23,20 @@ test_host::test_host(test_host_settings settings)
     : settings_(std::move(settings)),
       clock_microseconds_(std::uint64_t(settings_.clock_start) * 1000) {
   set_fault_plan(settings_.faults);
+  g_fault_plan_owner = this;
+}
+
+test_host::~test_host() {
+  // A newer host may have installed its own plan meanwhile: that one stays.
+  if (g_fault_plan_owner == this) {
+    set_fault_plan({});
+    g_fault_plan_owner = nullptr;
+  }
 }
 
 int test_host::desktop_width() { return settings_.desktop_width; }
 
 int test_host::desktop_height() { return settings_.desktop_height; }
-
-bool test_host::display_offers(int width, int height, int bpp) {
-  return emulated_display_offers(settings_.offered_depths, width, height, bpp);
-}
-
-pixel_layout test_host::layout_for_depth(int bpp) {
-  return bpp == 16 ? settings_.layout16 : pixel_layout::rgb888;
-}
 
 void test_host::take_display(int width, int height, int bpp) {
   display_taken_ = true;
@@ -97,9 +99,10 @@ void test_host::present(const pixel_buffer &front) {
   deliver_input(scripted_input::at_flip, observed_.flips);
 }
 
-void test_host::window_created(HWND, int width, int height) {
+bool test_host::window_created(HWND, int width, int height) {
   observed_.window_events.push_back("create " + std::to_string(width) + "x" +
                                     std::to_string(height));
+  return true;
 }
 
 void test_host::window_destroyed(HWND) { observed_.window_events.push_back("destroy"); }
@@ -114,9 +117,10 @@ std::uint32_t test_host::milliseconds() {
   return std::uint32_t(clock_microseconds_ / 1000);
 }
 
-void test_host::show_message_box(const char *caption, const char *text) {
+bool test_host::show_message_box(const char *caption, const char *text) {
   observed_.message_boxes.push_back(
       {caption ? caption : "", text ? text : "", cursor_visible_, display_taken_});
+  return true;
 }
 
 void test_host::cursor_visibility_changed(bool visible) {
@@ -155,7 +159,7 @@ void test_host::close_audio() {
 void test_host::deliver_input(scripted_input::moment_kind moment, int index) {
   for (const scripted_input &input : settings_.input)
     if (input.moment == moment && input.index == index)
-      post_input_message(input.message, input.wParam, input.lParam);
+      post_input(input.message, input.wParam, input.lParam);
 }
 
 } // namespace platform

@@ -22,11 +22,10 @@ struct scripted_input {
   LPARAM lParam = 0;
 };
 
-struct test_host_settings {
+// The display's offer (offered_depths, layout16) comes first.
+struct test_host_settings : display_offer {
   int desktop_width = 1024;
   int desktop_height = 768;
-  std::vector<int> offered_depths = {24, 16}; // at 320×240
-  pixel_layout layout16 = pixel_layout::rgb565;
   std::uint32_t clock_start = 0;                 // timeGetTime's value at start
   std::uint32_t microseconds_per_vblank = 16667; // 60 Hz
   std::uint32_t microseconds_per_clock_read = 50;
@@ -77,24 +76,28 @@ struct test_host_observations {
 
 class test_host final : public host {
 public:
+  // Installs the settings' fault plan, which lasts as long as the host or until another host
+  // installs its own.
   explicit test_host(test_host_settings settings);
+  ~test_host() override;
+  test_host(const test_host &) = delete;
+  test_host &operator=(const test_host &) = delete;
 
   const test_host_observations &observations() const { return observed_; }
 
   int desktop_width() override;
   int desktop_height() override;
-  bool display_offers(int width, int height, int bpp) override;
-  pixel_layout layout_for_depth(int bpp) override;
+  const display_offer &offer() const override { return settings_; }
   void take_display(int width, int height, int bpp) override;
   void give_display_back() override;
   bool display_lost() override;
   void wait_vertical_blank() override;
   void present(const pixel_buffer &front) override;
-  void window_created(HWND window, int width, int height) override;
+  bool window_created(HWND window, int width, int height) override;
   void window_destroyed(HWND window) override;
   void before_peek_message() override;
   std::uint32_t milliseconds() override;
-  void show_message_box(const char *caption, const char *text) override;
+  bool show_message_box(const char *caption, const char *text) override;
   void cursor_visibility_changed(bool visible) override;
   void debug_output(const char *utf8_text) override;
   bool open_audio(int rate, audio_mix_callback mix, void *user) override;

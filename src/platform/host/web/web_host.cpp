@@ -60,7 +60,8 @@ constexpr double blank_slack_fraction = 0.5;
 } // namespace
 
 web_host::web_host(web_host_settings settings, web_input_sink post_input)
-    : settings_(std::move(settings)), post_input_(post_input) {
+    : settings_(std::move(settings)) {
+  set_input_sink(post_input);
   if (settings_.virtual_clock) {
     test_host_settings clock;
     int hz = settings_.display.refresh_hz;
@@ -83,14 +84,6 @@ void web_host::finish(int exit_code, const std::string &log_text, bool log_writt
 
 int web_host::desktop_width() { return page_width(); }
 int web_host::desktop_height() { return page_height(); }
-
-bool web_host::display_offers(int width, int height, int bpp) {
-  return emulated_display_offers(settings_.display.offered_depths, width, height, bpp);
-}
-
-pixel_layout web_host::layout_for_depth(int bpp) {
-  return bpp == 16 ? settings_.display.layout16 : pixel_layout::rgb888;
-}
 
 void web_host::take_display(int, int, int) { display_taken_ = true; }
 
@@ -152,16 +145,19 @@ bool web_host::collect_events() {
       message =
           web_button_message(fields[button], fields[pressed], buttons_held_, fields[x], fields[y]);
     }
-    if (message.message == WM_NULL || !post_input_)
+    if (message.message == WM_NULL)
       continue;
-    post_input_(message.message, message.wParam, message.lParam);
+    post_input(message.message, message.wParam, message.lParam);
     page_note_message(flips_, message.message, unsigned(message.wParam), unsigned(message.lParam));
     any = true;
   }
   return any;
 }
 
-void web_host::window_created(HWND window, int, int) { intro_window_ = window; }
+bool web_host::window_created(HWND window, int, int) {
+  intro_window_ = window;
+  return true;
+}
 
 void web_host::window_destroyed(HWND window) {
   if (window == intro_window_)
@@ -186,8 +182,9 @@ std::uint32_t web_host::milliseconds() {
   return std::uint32_t(std::uint64_t(emscripten_get_now()));
 }
 
-void web_host::show_message_box(const char *caption, const char *text) {
+bool web_host::show_message_box(const char *caption, const char *text) {
   page_message_box(caption ? caption : "", text ? text : "");
+  return true;
 }
 
 void web_host::cursor_visibility_changed(bool visible) { page_cursor(visible ? 1 : 0); }

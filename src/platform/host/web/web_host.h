@@ -33,19 +33,18 @@ public:
 
   int desktop_width() override;
   int desktop_height() override;
-  bool display_offers(int width, int height, int bpp) override;
-  pixel_layout layout_for_depth(int bpp) override;
+  const display_offer &offer() const override { return settings_.display; }
   void take_display(int width, int height, int bpp) override;
   void give_display_back() override;
   bool display_lost() override;
   void wait_vertical_blank() override;
   void present(const pixel_buffer &front) override;
-  void window_created(HWND window, int width, int height) override;
+  bool window_created(HWND window, int width, int height) override;
   void window_destroyed(HWND window) override;
   void before_peek_message() override;
   bool wait_for_input() override;
   std::uint32_t milliseconds() override;
-  void show_message_box(const char *caption, const char *text) override;
+  bool show_message_box(const char *caption, const char *text) override;
   void cursor_visibility_changed(bool visible) override;
   void debug_output(const char *utf8_text) override;
   bool open_audio(int rate, audio_mix_callback mix, void *user) override;
@@ -60,7 +59,6 @@ private:
   void feed_audio();
 
   web_host_settings settings_;
-  web_input_sink post_input_;
   // The test host's clock and blanks, when the page runs on a virtual clock.
   std::unique_ptr<test_host> virtual_clock_;
   double blank_origin_ms_ = 0;

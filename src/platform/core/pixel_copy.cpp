@@ -1,4 +1,4 @@
-#include "ddraw/blit.h"
+#include "core/pixel_copy.h"
 
 #include <algorithm>
 #include <cstring>

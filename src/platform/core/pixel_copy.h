@@ -1,5 +1,6 @@
-// The software blitter behind BltFast and Blt: opaque copies, source-keyed copies and raw fills
-// over pixel stores of one layout. Callers have checked every rectangle; nothing here clips.
+// Pixel copying behind DirectDraw's BltFast and Blt and GDI's BitBlt: opaque copies, keyed copies
+// and fills over pixel stores of one layout. Callers have checked every rectangle; nothing here
+// clips.
 #pragma once
 
 #include "core/pixel_buffer.h"
