@@ -3,6 +3,7 @@
 // built executable run as a user runs it.
 #include "host/sdl/sdl_host.h"
 #include "support/flipping_chain.h"
+#include "support/opening_frames.h"
 #include "support/show_model.h"
 #include "support/whole_run.h"
 #include "support/xvfb_server.h"
@@ -343,6 +344,93 @@ int glyph_pixels(const intro_screen &screen, const test_support::display_picture
       count += p != background.at(roam_x + x, roam_y + y) && ink.count(p);
     }
   return count;
+}
+
+// The 320x240 display as the X screen shows it: at 1024x768 every display pixel is a 3x3 block
+// from (32, 24); each block's centre is read.
+test_support::screen_image display_on_screen(const std::vector<std::uint32_t> &pixels) {
+  test_support::screen_image image;
+  for (int y = 0; y < 240; ++y)
+    for (int x = 0; x < 320; ++x)
+      image.pixels[std::size_t(y) * 320 + std::size_t(x)] =
+          pixels[std::size_t(24 + 3 * y + 1) * 1024 + std::size_t(32 + 3 * x + 1)];
+  return image;
+}
+
+// Every flip of the opening at 24 bits, computed from the artwork once.
+const std::vector<test_support::screen_image> &opening_at_24_bits() {
+  static const std::vector<test_support::screen_image> frames = [] {
+    const platform::pixel_layout rgb = platform::pixel_layout::rgb888;
+    std::vector<test_support::screen_image> computed;
+    for (int flip = 1; flip <= test_support::phases_of(rgb).last; ++flip)
+      computed.push_back(test_support::expected_opening_frame(rgb, flip));
+    return computed;
+  }();
+  return frames;
+}
+
+// What a screen shows: the opening flip (1-based), -1 for a show frame (the logo and the name
+// in place over something other than the opening), 0 for anything else.
+int view_shown(const test_support::screen_image &shown) {
+  const std::vector<test_support::screen_image> &opening = opening_at_24_bits();
+  for (std::size_t i = 0; i < opening.size(); ++i)
+    if (shown.pixels == opening[i].pixels)
+      return int(i) + 1;
+  static const std::vector<bool> foreground = test_support::foreground_mask();
+  for (std::size_t at = 0; at < foreground.size(); ++at)
+    if (foreground[at] && shown.pixels[at] != opening.back().pixels[at])
+      return 0;
+  return -1;
+}
+
+// As a user sees it, slowed to 10 flips a second so that screenshots catch each effect: the fade
+// colours, the slide-in halfway, the name being revealed, and after it the whole opening and the
+// show with the logo and the name in place. (Without a show the run ends by itself after the
+// opening.)
+TEST_F(StandInOnXvfb, TheOpeningShowsOnTheScreenAndTheShowFollows) {
+  const test_support::opening_phases phases =
+      test_support::phases_of(platform::pixel_layout::rgb888);
+  opening_at_24_bits(); // computed before the fade begins
+  std::string directory = make_temporary_directory();
+  running_executable intro(directory, {"DISPLAY=" + server_->name(), "SDL_VIDEODRIVER=x11",
+                                       "SDL_AUDIODRIVER=dummy", "BREVANTIC_REFRESH=10"});
+  ASSERT_TRUE(intro.started());
+  // What each screenshot showed, leaving out screens that are neither opening nor show (the
+  // desktop before the window, a frame caught while it was being drawn).
+  std::vector<int> seen;
+  executable_run run;
+  auto end = clock_type::now() + 120s;
+  bool show = false;
+  while (!show && !intro.ended(run) && clock_type::now() < end) {
+    std::vector<std::uint32_t> pixels = server_->capture_screen();
+    if (pixels.size() != 1024u * 768u)
+      continue;
+    int view = view_shown(display_on_screen(pixels));
+    if (view != 0)
+      seen.push_back(view);
+    show = view == -1;
+  }
+  const bool ended_by_itself = run.finished;
+  testing_support::run_xdotool(*server_, {"key", "Escape"});
+  if (!run.finished)
+    run = intro.wait(60s);
+  ASSERT_TRUE(run.finished);
+  EXPECT_EQ(run.status, 0) << run.stderr_text;
+  remove_tree(directory);
+
+  auto saw = [&](int first, int last) {
+    return std::any_of(seen.begin(), seen.end(), [&](int v) { return v >= first && v <= last; });
+  };
+  EXPECT_TRUE(saw(1, phases.fade_flips)) << "no fade colour";
+  EXPECT_TRUE(saw(phases.slide_in_first + 29, phases.slide_in_first + 49)) << "no middle slide-in";
+  EXPECT_TRUE(saw(phases.name_reveal_first, phases.last)) << "no name reveal";
+  // Right after the reveal the logo and the name stay in place, and the show goes on under
+  // them. A run without a show ends with the opening's last flip, too soon for a screenshot.
+  if (!ended_by_itself) {
+    EXPECT_TRUE(show) << "no show with the logo and the name after the opening";
+  }
+  // The opening only goes forwards, and the show comes after it.
+  EXPECT_TRUE(std::is_sorted(seen.begin(), std::find(seen.begin(), seen.end(), -1)));
 }
 
 // Where the roaming window is, from the rows that only the background covers; false if nowhere.

@@ -129,6 +129,19 @@ screen_image finished_opening(platform::pixel_layout layout) {
   return name_reveal_frame(layout, 14);
 }
 
+std::vector<bool> foreground_mask() {
+  std::vector<bool> mask(320 * 240);
+  for (int y = 0; y < 90; ++y)
+    for (int x = 0; x < 320; ++x)
+      mask[std::size_t(y + 2) * 320 + std::size_t(x)] =
+          !(opening_artwork().logo.at(x, y) == pure_green);
+  for (int y = 0; y < 14; ++y)
+    for (int x = 0; x < 260; ++x)
+      mask[std::size_t(y + 96) * 320 + std::size_t(x + 30)] =
+          !(opening_artwork().name.at(x, y) == pure_green);
+  return mask;
+}
+
 std::vector<std::uint8_t> stored_bytes(platform::pixel_layout layout, const screen_image &image) {
   const int bytes = layout == platform::pixel_layout::rgb888 ? 3 : 2;
   std::vector<std::uint8_t> stored;

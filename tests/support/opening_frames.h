@@ -38,6 +38,10 @@ screen_image expected_opening_frame(platform::pixel_layout layout, int flip);
 // The last picture of the opening: the background with the whole logo and the whole name.
 screen_image finished_opening(platform::pixel_layout layout);
 
+// Where the logo and the name cover the screen at the end of the opening and in every show frame:
+// their pixels other than pure green.
+std::vector<bool> foreground_mask();
+
 // The frame's bytes as the display stores them (rows tightly packed), the way the test host
 // captures a front buffer.
 std::vector<std::uint8_t> stored_bytes(platform::pixel_layout layout, const screen_image &image);
