@@ -140,5 +140,8 @@ xm_song xm_load_song(const char *file_name, xm_sample_hook) {
     return nullptr;
   // Endless play: after the last order libopenmpt goes on at the module's restart position.
   openmpt_module_set_repeat_count(module, -1);
+  // No dither: libopenmpt's default adds random noise to the 16-bit samples, so that no two runs
+  // of a song would give the same sound. A player of the intro's time did not dither either.
+  openmpt_module_ctl_set_integer(module, "dither", 0);
   return new xm::song{module};
 }
