@@ -1,5 +1,7 @@
 #include "windows/under_wine.h"
 
+#include <X11/Xlib.h>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -30,6 +32,9 @@ std::string read_whole_file(const std::string &path) {
 } // namespace testing_support
 
 void UnderWine::SetUpTestSuite() {
+  // Wine makes and destroys X windows while the tests look for theirs; a window gone between
+  // listing it and reading its name is no failure of the test.
+  XSetErrorHandler([](Display *, XErrorEvent *) { return 0; });
   server_ = new testing_support::xvfb_server(1024, 768);
   wine_ = new testing_support::wine_session(*server_);
   booted_ = !server_->name().empty() && wine_->boot();
@@ -60,19 +65,19 @@ std::string UnderWine::run_until_escape(const std::string &program,
     return {};
   }
   testing_support::x_client client(*server_);
-  unsigned long desktop = 0;
-  bool shown = wait_until(
-      [&] { return (desktop = client.find_window("brevantic - Wine desktop")) != 0; }, 60s);
-  if (!shown || !wait_until(ready, 90s)) {
+  bool shown = wait_until([&] { return client.find_window("brevantic - Wine desktop") != 0; }, 60s);
+  // Wine draws through Mesa's software renderer: on a busy machine a flip can take a tenth of a
+  // second or more, and the opening pumps no messages, so Escape waits for the show.
+  if (!shown || !wait_until(ready, 300s)) {
     ADD_FAILURE() << (shown ? waiting_for : "no Wine desktop appeared");
     wine_->stop();
     return {};
   }
   EXPECT_FALSE(fs::exists(log_path)) << "the intro ended before Escape";
-  client.focus(desktop);
+  // Wine has given the keyboard focus to the intro's window: the key goes there.
   EXPECT_TRUE(testing_support::run_xdotool(*server_, {"key", "Escape"}));
   EXPECT_TRUE(wait_until(
-      [&] { return read_whole_file(log_path).find("End of Logfile") != std::string::npos; }, 30s))
+      [&] { return read_whole_file(log_path).find("End of Logfile") != std::string::npos; }, 300s))
       << "Escape did not end the run";
   wine_->stop();
   return read_whole_file(log_path);

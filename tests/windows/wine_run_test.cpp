@@ -6,6 +6,9 @@
 #include "windows/under_wine.h"
 #include "xm_module.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 namespace {
@@ -28,12 +31,50 @@ std::vector<std::int16_t> linux_player_render(const std::string &module, std::si
   return stereo;
 }
 
-// Where the sound begins: the first sample that is not silence, at a whole stereo frame.
-std::size_t first_sound(const std::vector<std::int16_t> &samples) {
-  std::size_t at = 0;
-  while (at < samples.size() && samples[at] == 0)
-    ++at;
-  return at & ~std::size_t(1);
+// Stereo frames of exact silence from `at` on.
+std::size_t silent_frames(const std::vector<std::int16_t> &stereo, std::size_t at) {
+  std::size_t end = at;
+  while (end + 1 < stereo.size() && stereo[end] == 0 && stereo[end + 1] == 0)
+    end += 2;
+  return (end - at) / 2;
+}
+
+struct sound_comparison {
+  std::size_t compared = 0;      // samples
+  std::size_t differing = 0;     // samples
+  int largest_difference = 0;    // in steps of a 16-bit sample
+  std::size_t silence_added = 0; // frames
+};
+
+// Compares what reached the device with the player's own samples. Wine's audio driver adds a
+// lead-in of silence (10 ms) whenever its device has run dry: here, when the ALSA null device,
+// which runs faster than real time, took the queued sound before the mixing thread woke. Such
+// runs of silence that the music does not have are counted and passed over.
+sound_comparison compare_sound(const std::vector<std::int16_t> &captured,
+                               const std::vector<std::int16_t> &reference) {
+  const std::size_t shortest_added_silence = 64; // frames; a driver period is hundreds
+  sound_comparison result;
+  std::size_t c = 0, r = 0;
+  while (c + 1 < captured.size() && r + 1 < reference.size()) {
+    std::size_t silence = silent_frames(captured, c);
+    if (silence >= shortest_added_silence) {
+      std::size_t in_music = silent_frames(reference, r);
+      if (silence > in_music) {
+        result.silence_added += silence - in_music;
+        c += 2 * (silence - in_music);
+        continue;
+      }
+    }
+    for (int channel = 0; channel < 2; ++channel) {
+      int difference = std::abs(captured[c + channel] - reference[r + channel]);
+      result.differing += difference != 0;
+      result.largest_difference = std::max(result.largest_difference, difference);
+    }
+    result.compared += 2;
+    c += 2;
+    r += 2;
+  }
+  return result;
 }
 
 TEST_F(UnderWine, XmPlayerPlaysThroughWaveOutOnAThreadOfItsOwn) {
@@ -57,25 +98,24 @@ TEST_F(UnderWine, IntroRunsInSixteenBitsWithItsMusicAndEndsOnEscape) {
   EXPECT_NE(log.find(" - Videomode : 320x240x16bpp support.\r\n"), std::string::npos) << log;
   EXPECT_NE(log.find(" - Soundmode : Sound is on.\r\n"), std::string::npos) << log;
 
-  // The sound that reached the device is the module's own, sample for sample.
+  // The sound that reached the device is the module's own. The Windows player decodes with the
+  // same libopenmpt source as the Linux player, built by another compiler over another C
+  // runtime: a sample may come out one step apart where the two round differently.
   std::vector<std::int16_t> captured = testing_support::read_wav_samples(wine_->sound_capture());
-  std::size_t start = first_sound(captured);
-  ASSERT_GT(captured.size(), start + 2 * output_rate) << "less than a second of sound";
-  std::vector<std::int16_t> music(captured.begin() + std::ptrdiff_t(start), captured.end());
+  ASSERT_GT(captured.size(), std::size_t(2 * output_rate)) << "less than a second of sound";
+  // Once more than was captured: the added silence makes the capture the longer of the two.
   std::vector<std::int16_t> reference =
-      linux_player_render(BREVANTIC_SOURCE_DIR "/kavrin.dat", music.size() / 2);
-  reference.erase(reference.begin(), reference.begin() + std::ptrdiff_t(first_sound(reference)));
-  std::size_t compared = std::min(music.size(), reference.size());
-  std::size_t differing = 0, first_difference = compared;
-  for (std::size_t i = 0; i < compared; ++i) {
-    if (music[i] != reference[i]) {
-      ++differing;
-      first_difference = std::min(first_difference, i);
-    }
-  }
-  EXPECT_EQ(differing, 0u) << "of " << compared << " samples; the first at frame "
-                           << first_difference / 2;
-  RecordProperty("captured_seconds", std::to_string(double(compared / 2) / output_rate));
+      linux_player_render(BREVANTIC_SOURCE_DIR "/kavrin.dat", captured.size() / 2);
+  sound_comparison sound = compare_sound(captured, reference);
+  EXPECT_GT(sound.compared, std::size_t(2 * output_rate));
+  EXPECT_LE(sound.largest_difference, 1)
+      << sound.differing << " of " << sound.compared << " samples differ";
+  RecordProperty("seconds_compared", std::to_string(double(sound.compared / 2) / output_rate));
+  RecordProperty("samples_one_step_apart", std::to_string(sound.differing));
+  RecordProperty("silent_frames_added_by_wine", std::to_string(sound.silence_added));
+  std::printf("sound: %zu samples compared, %zu one step apart, largest difference %d; Wine added "
+              "%zu frames of silence\n",
+              sound.compared, sound.differing, sound.largest_difference, sound.silence_added);
 }
 
 } // namespace
