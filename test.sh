@@ -3,7 +3,7 @@
 #   ./test.sh            the normal build, in build/, and the Windows build under Wine
 #   ./test.sh --sanitize the same tests built with AddressSanitizer and UBSan, in build-asan/
 source "$(dirname "$0")/scripts/common.sh"
-brevantic_install_missing
+brevantic_install_missing "${BREVANTIC_TEST_PACKAGES[@]}"
 if [ "${1:-}" = "--sanitize" ]; then
   dir="$BREVANTIC_ROOT/build-asan"
   brevantic_build "$dir" -DCMAKE_BUILD_TYPE=Debug -DBREVANTIC_SANITIZE=ON

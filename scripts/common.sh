@@ -3,13 +3,17 @@ set -euo pipefail
 
 BREVANTIC_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 BREVANTIC_PACKAGES=(cmake ninja-build g++ pkg-config libsdl2-dev libopenmpt-dev libgtest-dev
-  libgmock-dev libbenchmark-dev g++-mingw-w64-i686 xvfb xdotool x11-utils x11-apps xauth)
+  libgmock-dev libbenchmark-dev zlib1g-dev libpng-dev g++-mingw-w64-i686 xvfb xdotool x11-utils
+  x11-apps xauth dpkg-dev desktop-file-utils)
+# Only the tests need these: the capture's --video runs ffmpeg.
+BREVANTIC_TEST_PACKAGES=(ffmpeg)
 
 # The native Windows build and its run under Wine (scripts/windows_build.sh): the 64-bit MinGW
-# compiler, dpkg-dev for libopenmpt's source package, Wine, zip for the package.
-BREVANTIC_WINDOWS_PACKAGES=(g++-mingw-w64-i686 g++-mingw-w64-x86-64 dpkg-dev wine64 zip)
+# compiler beside the 32-bit one, Wine, zip for the package (dpkg-dev, above, unpacks libopenmpt's
+# source package).
+BREVANTIC_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64 wine64 zip)
 
-# brevantic_install_missing [more packages...]: the packages above and those named.
+# brevantic_install_missing [more packages...]
 brevantic_install_missing() {
   local missing=()
   for package in "${BREVANTIC_PACKAGES[@]}" "$@"; do

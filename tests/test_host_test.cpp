@@ -99,3 +99,51 @@ TEST(TestHost, HashesAndCapturesOnlyThePixelsOfPresentedFrames) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(TestHost, SoundInStepWithTheClockAtAnyRefresh) {
+  platform::test_host_settings settings;
+  settings.sound_device = true;
+  settings.mix_frames_per_vblank = 0;
+  settings.microseconds_per_vblank = 6944; // 144 Hz: 306.23 frames of sound a blank
+  settings.microseconds_per_clock_read = 1000;
+  std::vector<int> mixes;
+  settings.on_mix = [&](const std::int16_t *, int frames) { mixes.push_back(frames); };
+  platform::test_host host(settings);
+  host.milliseconds(); // the device opens 1 ms after the clock started: 44 frames are not mixed
+  int next = 0;
+  ASSERT_TRUE(host.open_audio(44100, fill_with_ramp, &next));
+  for (int i = 0; i < 10; ++i)
+    host.wait_vertical_blank();
+  // Blank 10 is at 69.44 ms: 3062 frames since the clock started.
+  EXPECT_EQ(host.observations().mixed_frames, 3062 - 44);
+  ASSERT_EQ(mixes.size(), 10u);
+  EXPECT_EQ(mixes[0], 306 - 44);
+  EXPECT_EQ(mixes[1], 306);
+  EXPECT_EQ(mixes[4], 307); // 1531.2 frames at blank 5, 1224.9 at blank 4
+}
+
+TEST(TestHost, TellsItsObserverEachPresentedFrameAndItsTime) {
+  platform::test_host_settings settings;
+  settings.clock_start = 5000;
+  settings.microseconds_per_clock_read = 0;
+  std::vector<std::uint64_t> times;
+  std::vector<std::uint8_t> first_pixels;
+  settings.on_present = [&](const platform::pixel_buffer &front, std::uint64_t microseconds) {
+    times.push_back(microseconds);
+    first_pixels.push_back(front.pixels[0]);
+  };
+  platform::test_host host(settings);
+  std::uint8_t pixels[3] = {7, 8, 9};
+  platform::pixel_buffer front{pixels, 3, 1, 1, platform::pixel_layout::rgb888};
+  host.wait_vertical_blank();
+  host.present(front);
+  pixels[0] = 1;
+  host.wait_vertical_blank();
+  host.present(front);
+  EXPECT_EQ(times, (std::vector<std::uint64_t>{16667, 33334}));
+  EXPECT_EQ(first_pixels, (std::vector<std::uint8_t>{7, 1}));
+}
+
+} // namespace

@@ -458,3 +458,26 @@ TEST_F(XmPlayerTest, ModulesWithFlippedBytesAreRefusedOrPlayed) {
 }
 
 } // namespace
+
+namespace {
+
+// The same song gives the same samples on every play: nothing random (such as dither) is mixed
+// in, so a recorded run can be repeated byte for byte.
+TEST_F(XmPlayerTest, TheSameSongMixesToTheSameSamplesEveryTime) {
+  std::string path = file("song.xm", as_string(tone_song()));
+  std::vector<std::int16_t> plays[2];
+  for (std::vector<std::int16_t> &play : plays) {
+    use_host({});
+    ASSERT_TRUE(xm_init_output(44100, 0));
+    xm_song song = xm_load_song(path.c_str(), nullptr);
+    ASSERT_NE(song, nullptr);
+    ASSERT_TRUE(xm_play(song));
+    mix_vblanks(120);
+    xm_free_song(song);
+    play = sound();
+  }
+  ASSERT_TRUE(has_sound(plays[0], 0, plays[0].size() / 2));
+  EXPECT_TRUE(plays[0] == plays[1]);
+}
+
+} // namespace

@@ -59,11 +59,17 @@ void test_host::wait_vertical_blank() {
   std::uint64_t elapsed = clock_microseconds_ - start;
   clock_microseconds_ = start + (elapsed / period + 1) * period;
   if (mix_) {
-    std::vector<std::int16_t> buffer(std::size_t(settings_.mix_frames_per_vblank) * 2);
-    mix_(mix_user_, buffer.data(), settings_.mix_frames_per_vblank);
-    observed_.mixed_frames += settings_.mix_frames_per_vblank;
+    std::int64_t frames = settings_.mix_frames_per_vblank;
+    if (frames == 0)
+      frames = std::int64_t((clock_microseconds_ - start) * 44100 / 1000000) - mixed_in_step_;
+    mixed_in_step_ += frames;
+    std::vector<std::int16_t> buffer(std::size_t(frames) * 2);
+    mix_(mix_user_, buffer.data(), int(frames));
+    observed_.mixed_frames += frames;
     if (settings_.record_sound)
       observed_.sound.insert(observed_.sound.end(), buffer.begin(), buffer.end());
+    if (settings_.on_mix)
+      settings_.on_mix(buffer.data(), int(frames));
   }
 }
 
@@ -84,6 +90,8 @@ void test_host::present(const pixel_buffer &front) {
       frame.pixels.insert(frame.pixels.end(), row, row + row_bytes);
   }
   observed_.frames.push_back(std::move(frame));
+  if (settings_.on_present)
+    settings_.on_present(front, clock_microseconds_ - std::uint64_t(settings_.clock_start) * 1000);
   deliver_input(scripted_input::at_flip, observed_.flips);
 }
 
@@ -124,6 +132,9 @@ bool test_host::open_audio(int rate, audio_mix_callback mix, void *user) {
     return false;
   mix_ = mix;
   mix_user_ = user;
+  // In step with the clock, the sound starts now: the time before the open is not mixed.
+  std::uint64_t elapsed = clock_microseconds_ - std::uint64_t(settings_.clock_start) * 1000;
+  mixed_in_step_ = std::int64_t(elapsed * 44100 / 1000000);
   observed_.audio_open = true;
   return true;
 }

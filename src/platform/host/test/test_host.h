@@ -6,6 +6,7 @@
 #include "host/host.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -29,11 +30,17 @@ struct test_host_settings {
   std::uint32_t clock_start = 0;                 // timeGetTime's value at start
   std::uint32_t microseconds_per_vblank = 16667; // 60 Hz
   std::uint32_t microseconds_per_clock_read = 50;
-  int display_lost_at_flip = 0;    // 0: never; else the display is lost from that flip
-  bool sound_device = false;       // false: open_audio fails
-  int mix_frames_per_vblank = 735; // frames mixed at each vertical blank when sound runs
-  bool record_sound = false;       // keep every mixed sample
-  std::vector<int> capture_flips;  // 1-based flips whose front buffer is kept whole
+  int display_lost_at_flip = 0; // 0: never; else the display is lost from that flip
+  bool sound_device = false;    // false: open_audio fails
+  // Frames mixed at each vertical blank when sound runs; 0: in step with the clock, as many as
+  // 44100 Hz gives for the time since the clock started, less those already mixed.
+  int mix_frames_per_vblank = 735;
+  bool record_sound = false;      // keep every mixed sample
+  std::vector<int> capture_flips; // 1-based flips whose front buffer is kept whole
+  // Called with every presented front buffer and the clock's microseconds since its start, and
+  // with every mixed buffer (interleaved stereo): for observers that stream what they see.
+  std::function<void(const pixel_buffer &front, std::uint64_t microseconds)> on_present;
+  std::function<void(const std::int16_t *stereo, int frames)> on_mix;
   std::vector<scripted_input> input;
   std::vector<planned_fault> faults;
 };
@@ -104,6 +111,7 @@ private:
   bool cursor_visible_ = true;
   audio_mix_callback mix_ = nullptr;
   void *mix_user_ = nullptr;
+  std::int64_t mixed_in_step_ = 0; // frames of the clock's time mixed or passed before the open
 };
 
 } // namespace platform

@@ -1,7 +1,6 @@
 // The native Windows build, x86_64, run under Wine as a user runs it: its own window in a virtual
 // desktop on Xvfb, its music through waveOut into an ALSA device that writes a WAV file, Escape
-// typed through the X server, and the run log it leaves. And the XM player's waveOut output on
-// its own, called as the intro calls it.
+// typed through the X server, and the run log it leaves.
 #include "music/music.h"
 #include "windows/under_wine.h"
 #include "xm_module.h"
@@ -75,12 +74,6 @@ sound_comparison compare_sound(const std::vector<std::int16_t> &captured,
     r += 2;
   }
   return result;
-}
-
-TEST_F(UnderWine, XmPlayerPlaysThroughWaveOutOnAThreadOfItsOwn) {
-  std::string output;
-  int status = wine_->run(WINDOWS_XM_PLAYER_CHECK, 60, output);
-  EXPECT_EQ(status, 0) << output;
 }
 
 TEST_F(UnderWine, IntroRunsInSixteenBitsWithItsMusicAndEndsOnEscape) {

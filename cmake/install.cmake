@@ -1,0 +1,73 @@
+# Installing and packaging: `cmake --install build` puts the intro, the capture, the music, a
+# desktop entry, the icon and the man pages in their standard places; `cpack` in the build
+# folder makes a Debian package of the same.
+include(GNUInstallDirs)
+
+# The icon as desktops take it, drawn from the intro's own icon resource.
+add_executable(icon_png tools/icon_png.cpp)
+target_link_libraries(icon_png PRIVATE brevantic_capture_code brevantic_platform)
+set(BREVANTIC_ICON_PNG ${PROJECT_BINARY_DIR}/brevantic-intro.png)
+add_custom_command(
+  OUTPUT ${BREVANTIC_ICON_PNG}
+  COMMAND icon_png ${PROJECT_SOURCE_DIR}/resources/main_icon.ico ${BREVANTIC_ICON_PNG}
+  DEPENDS icon_png ${PROJECT_SOURCE_DIR}/resources/main_icon.ico
+  COMMENT "Drawing the desktop icon"
+  VERBATIM)
+
+# Man pages are installed compressed, as Debian keeps them; -n leaves the time out of the file.
+find_program(GZIP gzip REQUIRED)
+set(BREVANTIC_MAN_PAGES)
+foreach(page brevantic-intro.6 brevantic-capture.1)
+  add_custom_command(
+    OUTPUT ${PROJECT_BINARY_DIR}/man/${page}.gz
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/man
+    COMMAND ${GZIP} -9nc ${PROJECT_SOURCE_DIR}/docs/man/${page} >
+            ${PROJECT_BINARY_DIR}/man/${page}.gz
+    DEPENDS ${PROJECT_SOURCE_DIR}/docs/man/${page}
+    VERBATIM)
+  list(APPEND BREVANTIC_MAN_PAGES ${PROJECT_BINARY_DIR}/man/${page}.gz)
+endforeach()
+add_custom_target(install_files ALL DEPENDS ${BREVANTIC_ICON_PNG} ${BREVANTIC_MAN_PAGES})
+
+install(TARGETS brevantic-intro brevantic-capture RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES kavrin.dat DESTINATION ${CMAKE_INSTALL_DATADIR}/brevantic-intro)
+install(FILES ${BREVANTIC_ICON_PNG} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/32x32/apps)
+install(FILES ${PROJECT_BINARY_DIR}/man/brevantic-intro.6.gz
+        DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+install(FILES ${PROJECT_BINARY_DIR}/man/brevantic-capture.1.gz
+        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# The desktop entry names the installed program and starts it in the folder of its music, so
+# it is written at install time, when the prefix is known (cmake --install --prefix, or the
+# package's /usr).
+install(
+  CODE "
+  set(BREVANTIC_BINDIR \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\")
+  set(BREVANTIC_MUSIC_DIR \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/brevantic-intro\")
+  set(entry \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/applications/brevantic-intro.desktop\")
+  message(STATUS \"Installing: \${entry}\")
+  configure_file(\"${PROJECT_SOURCE_DIR}/packaging/brevantic-intro.desktop.in\" \"\${entry}\" @ONLY)
+  list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${entry}\")
+")
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME brevantic-intro)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_CONTACT "Brevantic Intro developers <intro@brevantic.invalid>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "full-screen audiovisual intro with XM music")
+# CPack indents each line; an empty line becomes the paragraph mark.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
+    "The screen fades up, a background slides in, a logo is assembled from flying
+pixel lines and a name is revealed row by row; then two sine-wave text
+scrollers run over a roaming background to looping XM music. Space shows a
+frame-rate meter; Escape or a click ends it.
+
+brevantic-capture records the intro frame by frame, with its music, as PNG
+pictures, a WAV file and, through ffmpeg, a video.")
+set(CPACK_DEBIAN_PACKAGE_SECTION games)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+# The libraries' packages, read off the programs by dpkg-shlibdeps.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS ffmpeg)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+include(CPack)
