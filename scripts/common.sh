@@ -4,7 +4,7 @@ set -euo pipefail
 BREVANTIC_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 BREVANTIC_PACKAGES=(cmake ninja-build g++ pkg-config libsdl2-dev libopenmpt-dev libgtest-dev
   libgmock-dev libbenchmark-dev zlib1g-dev libpng-dev g++-mingw-w64-i686 xvfb xdotool x11-utils
-  x11-apps xauth dpkg-dev desktop-file-utils)
+  x11-apps xauth xfonts-base dpkg-dev desktop-file-utils)
 # Only the tests need these: the capture's --video runs ffmpeg.
 BREVANTIC_TEST_PACKAGES=(ffmpeg)
 

@@ -1,6 +1,7 @@
 // brevantic-capture as a user runs it: the built program in a folder of its own, its files read
 // back and held against what the intro shows on the test host.
 #include "support/bmp_file.h"
+#include "support/opening_frames.h"
 #include "support/whole_run.h"
 
 #include <gtest/gtest.h>
@@ -291,7 +292,7 @@ TEST(CaptureProgram, TheSoundLastsAsLongAsTheFramesAtAnyRefresh) {
   }
 }
 
-TEST(CaptureProgram, TwoCapturesGiveTheSameBytes) {
+TEST(CaptureProgram, TwoCapturesOfThe300FirstFlipsGiveTheSameBytesInTheirPhases) {
   std::string folder = folder_with_music();
   ASSERT_EQ(run_capture(folder, {"--frames", "300", "one"}).status, 0);
   ASSERT_EQ(run_capture(folder, {"--frames", "300", "two"}).status, 0);
@@ -302,6 +303,27 @@ TEST(CaptureProgram, TwoCapturesGiveTheSameBytes) {
     files.push_back("frames/" + name);
   for (const std::string &file : files)
     ASSERT_TRUE(read_file(folder + "/one/" + file) == read_file(folder + "/two/" + file)) << file;
+
+  // The flips in their phases: the opening's four effects, each frame as the artwork and the
+  // effects' rules make it.
+  using platform::pixel_layout;
+  test_support::opening_phases opening = test_support::phases_of(pixel_layout::rgb888);
+  EXPECT_EQ(opening.fade_flips, 20);
+  EXPECT_EQ(opening.logo_split_first - opening.slide_in_first, 80);
+  EXPECT_EQ(opening.name_reveal_first - opening.logo_split_first, 80);
+  EXPECT_EQ(opening.last - opening.name_reveal_first + 1, 14);
+  ASSERT_GE(names.size(), std::size_t(opening.last));
+  for (int flip = 1; flip <= opening.last; ++flip) {
+    std::vector<std::uint32_t> want =
+        test_support::expected_opening_frame(pixel_layout::rgb888, flip).pixels;
+    rgb_picture got = read_png(folder + "/one/frames/" + names[std::size_t(flip) - 1]);
+    ASSERT_TRUE(got.ok);
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < want.size(); ++i)
+      differing += (std::uint32_t(got.rgb[i * 3]) << 16 | std::uint32_t(got.rgb[i * 3 + 1]) << 8 |
+                    got.rgb[i * 3 + 2]) != want[i];
+    ASSERT_EQ(differing, 0u) << "flip " << flip << " of the opening";
+  }
   remove_tree(folder);
 }
 

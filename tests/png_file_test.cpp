@@ -35,7 +35,7 @@ decoded_png decode(const std::vector<std::uint8_t> &file) {
   return result;
 }
 
-// Flat areas, edges, gradients and noise: every filter gets rows where it wins.
+// Flat areas, edges, gradients and noise.
 std::vector<std::uint8_t> picture(int width, int height, int channels) {
   std::vector<std::uint8_t> pixels;
   std::uint32_t noise = 12345;

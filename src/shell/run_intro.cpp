@@ -2,6 +2,7 @@
 #include "display/display.h"
 #include "display/surfaces.h"
 #include "music/music.h"
+#include "opening/opening.h"
 #include "shell/error_box.h"
 #include "shell/run_log.h"
 #include "shell/shell.h"
@@ -41,7 +42,15 @@ int run_intro(HINSTANCE instance, int show_command) {
   // 5. The music start; it never ends the run.
   start_music();
 
-  // 6. The opening sequence; a failed step goes to the error box like the set-up.
+  // 6. The opening sequence, each effect after the one before; a failed step goes to the error
+  // box like the set-up, and the music plays on under it.
+  typedef HRESULT (*opening_effect)(const char **context);
+  const opening_effect opening[] = {run_fade_up, run_slide_in, run_logo_split, run_name_reveal};
+  for (opening_effect effect : opening) {
+    result = effect(&context);
+    if (result != DD_OK)
+      return report_directx_error(window, result, context);
+  }
 
   // 7. The calibration and the show loop; from here on nothing is reported.
 

@@ -9,6 +9,11 @@
 #include <cstring>
 #include <thread>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <dlfcn.h>
+#include <link.h>
+#endif
+
 namespace platform {
 namespace {
 
@@ -25,6 +30,21 @@ constexpr int audio_buffer_frames = 1024;
 // A window of a whole multiple of the display that leaves room for the desktop around it.
 int windowed_scale(int desktop_width, int desktop_height, int width, int height) {
   return whole_scale_to_fit(desktop_width * 9 / 10, desktop_height * 9 / 10, width, height);
+}
+
+// Under the leak checker, the libraries loaded by now (the GL driver behind the renderer among
+// them) stay mapped until the process ends: once unloaded, the blocks their data still points to
+// would be reported as leaks under no library's name.
+void keep_libraries_loaded() {
+#if defined(__SANITIZE_ADDRESS__)
+  dl_iterate_phdr(
+      [](dl_phdr_info *info, std::size_t, void *) {
+        if (info->dlpi_name && info->dlpi_name[0])
+          dlopen(info->dlpi_name, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+        return 0;
+      },
+      nullptr);
+#endif
 }
 
 } // namespace
@@ -395,6 +415,7 @@ void sdl_host::window_created(HWND window, int width, int height) {
     fail("cannot draw into the window");
   apply_window_icon();
   draw();
+  keep_libraries_loaded();
 }
 
 void sdl_host::close_window() {
