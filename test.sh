@@ -2,8 +2,11 @@
 # Installs what is missing, builds, and runs every test.
 #   ./test.sh            the normal build, in build/, and the Windows build under Wine
 #   ./test.sh --sanitize the same tests built with AddressSanitizer and UBSan, in build-asan/
+#   The normal run also builds the web version (build-web/) and tests it in headless Chromium.
 source "$(dirname "$0")/scripts/common.sh"
-brevantic_install_missing "${BREVANTIC_TEST_PACKAGES[@]}"
+source "$BREVANTIC_ROOT/scripts/web_build.sh"
+brevantic_install_missing "${BREVANTIC_TEST_PACKAGES[@]}" "${BREVANTIC_WEB_PACKAGES[@]}" \
+  "${BREVANTIC_BROWSER_TEST_PACKAGES[@]}"
 if [ "${1:-}" = "--sanitize" ]; then
   dir="$BREVANTIC_ROOT/build-asan"
   brevantic_build "$dir" -DCMAKE_BUILD_TYPE=Debug -DBREVANTIC_SANITIZE=ON
@@ -13,8 +16,10 @@ if [ "${1:-}" = "--sanitize" ]; then
 else
   # The native Windows build, checked under Wine by tests/windows/.
   "$BREVANTIC_ROOT/scripts/windows_build.sh" --package
+  brevantic_web_build "$BREVANTIC_ROOT/build-web"
   dir="$BREVANTIC_ROOT/build"
-  brevantic_build "$dir" -DBREVANTIC_WINDOWS_BUILD="$BREVANTIC_ROOT/build-windows"
+  brevantic_build "$dir" -DBREVANTIC_WEB_PAGE="$BREVANTIC_ROOT/build-web/page" \
+    -DBREVANTIC_WINDOWS_BUILD="$BREVANTIC_ROOT/build-windows"
 fi
 cd "$dir"
 ctest --output-on-failure --parallel "$(nproc)" --timeout 600

@@ -15,9 +15,11 @@
 
 namespace {
 
+#ifndef __EMSCRIPTEN__
 // The nice value the mixing thread is raised to: the platform's "time critical" for a thread of
 // a normal process.
 const int mixing_thread_nice = -20;
+#endif
 
 // Output state. The mix callback reads g_playing only while holding the host's audio lock (the
 // host runs the callback under it), and the main thread changes it only under that lock.
@@ -38,12 +40,17 @@ std::thread::id g_opener_thread;
 void note_mixing_thread() {
   g_priority_checked = true;
   g_stats.mixed_on_own_thread = std::this_thread::get_id() != g_opener_thread;
+#ifdef __EMSCRIPTEN__
+  // A web page has no thread priorities: its sound is mixed between frames on the main thread.
+  g_stats.mixing_thread_nice = 0;
+#else
   pid_t thread = pid_t(syscall(SYS_gettid));
   // Only a thread of the output's own may be raised: a host that mixes on the caller's thread
   // must keep that thread's priority as it was.
   if (g_stats.mixed_on_own_thread && getpriority(PRIO_PROCESS, id_t(thread)) > mixing_thread_nice)
     setpriority(PRIO_PROCESS, id_t(thread), mixing_thread_nice); // not permitted: stays as is
   g_stats.mixing_thread_nice = getpriority(PRIO_PROCESS, id_t(thread));
+#endif
 }
 
 void note_mix_timing(std::int64_t frames, bool song_playing) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "host/host.h"
+#include "host/screen.h"
 #include "sdl_settings.h"
 
 #include <SDL.h>
@@ -17,19 +18,6 @@ namespace platform {
 // The exit status of a process whose host cannot run (no display, no window); the intro's own
 // results are 0 and 1.
 constexpr int host_failure_status = 2;
-
-// The first vertical blank after `now` on the steady timeline of `refresh_hz` blanks a second
-// that began at `origin`.
-std::chrono::steady_clock::time_point
-next_vertical_blank(std::chrono::steady_clock::time_point origin,
-                    std::chrono::steady_clock::time_point now, int refresh_hz);
-
-// The largest whole multiple of a width×height display that fits an output; at least 1.
-int whole_scale_to_fit(int output_width, int output_height, int width, int height);
-
-// The display's pixels as 0x00RRGGBB words, rows tightly packed; 5- and 6-bit channels widen
-// by repeating their top bits, so full intensity stays full.
-void convert_to_xrgb8888(const pixel_buffer &source, std::uint32_t *target);
 
 // Where window-system input goes: platform::post_input_message in the executable.
 using input_sink = void (*)(UINT message, WPARAM wParam, LPARAM lParam);

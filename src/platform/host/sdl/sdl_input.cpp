@@ -5,121 +5,118 @@
 namespace platform {
 namespace {
 
-// Each key's position as Windows knows it: its virtual-key code and its set-1 scan code, with
-// the extended-key flag for the keys of the enhanced keyboard's second block.
+// Each key's position as Windows knows it.
 struct key_entry {
   SDL_Scancode scancode;
-  int virtual_key;
-  int scan_code;
-  bool extended;
+  key_position position;
 };
 
 const key_entry key_table[] = {
-    {SDL_SCANCODE_ESCAPE, VK_ESCAPE, 0x01, false},
-    {SDL_SCANCODE_SPACE, VK_SPACE, 0x39, false},
-    {SDL_SCANCODE_RETURN, VK_RETURN, 0x1C, false},
-    {SDL_SCANCODE_KP_ENTER, VK_RETURN, 0x1C, true},
-    {SDL_SCANCODE_BACKSPACE, VK_BACK, 0x0E, false},
-    {SDL_SCANCODE_TAB, VK_TAB, 0x0F, false},
-    {SDL_SCANCODE_A, 'A', 0x1E, false},
-    {SDL_SCANCODE_B, 'B', 0x30, false},
-    {SDL_SCANCODE_C, 'C', 0x2E, false},
-    {SDL_SCANCODE_D, 'D', 0x20, false},
-    {SDL_SCANCODE_E, 'E', 0x12, false},
-    {SDL_SCANCODE_F, 'F', 0x21, false},
-    {SDL_SCANCODE_G, 'G', 0x22, false},
-    {SDL_SCANCODE_H, 'H', 0x23, false},
-    {SDL_SCANCODE_I, 'I', 0x17, false},
-    {SDL_SCANCODE_J, 'J', 0x24, false},
-    {SDL_SCANCODE_K, 'K', 0x25, false},
-    {SDL_SCANCODE_L, 'L', 0x26, false},
-    {SDL_SCANCODE_M, 'M', 0x32, false},
-    {SDL_SCANCODE_N, 'N', 0x31, false},
-    {SDL_SCANCODE_O, 'O', 0x18, false},
-    {SDL_SCANCODE_P, 'P', 0x19, false},
-    {SDL_SCANCODE_Q, 'Q', 0x10, false},
-    {SDL_SCANCODE_R, 'R', 0x13, false},
-    {SDL_SCANCODE_S, 'S', 0x1F, false},
-    {SDL_SCANCODE_T, 'T', 0x14, false},
-    {SDL_SCANCODE_U, 'U', 0x16, false},
-    {SDL_SCANCODE_V, 'V', 0x2F, false},
-    {SDL_SCANCODE_W, 'W', 0x11, false},
-    {SDL_SCANCODE_X, 'X', 0x2D, false},
-    {SDL_SCANCODE_Y, 'Y', 0x15, false},
-    {SDL_SCANCODE_Z, 'Z', 0x2C, false},
-    {SDL_SCANCODE_1, '1', 0x02, false},
-    {SDL_SCANCODE_2, '2', 0x03, false},
-    {SDL_SCANCODE_3, '3', 0x04, false},
-    {SDL_SCANCODE_4, '4', 0x05, false},
-    {SDL_SCANCODE_5, '5', 0x06, false},
-    {SDL_SCANCODE_6, '6', 0x07, false},
-    {SDL_SCANCODE_7, '7', 0x08, false},
-    {SDL_SCANCODE_8, '8', 0x09, false},
-    {SDL_SCANCODE_9, '9', 0x0A, false},
-    {SDL_SCANCODE_0, '0', 0x0B, false},
-    {SDL_SCANCODE_MINUS, VK_OEM_MINUS, 0x0C, false},
-    {SDL_SCANCODE_EQUALS, VK_OEM_PLUS, 0x0D, false},
-    {SDL_SCANCODE_LEFTBRACKET, VK_OEM_4, 0x1A, false},
-    {SDL_SCANCODE_RIGHTBRACKET, VK_OEM_6, 0x1B, false},
-    {SDL_SCANCODE_SEMICOLON, VK_OEM_1, 0x27, false},
-    {SDL_SCANCODE_APOSTROPHE, VK_OEM_7, 0x28, false},
-    {SDL_SCANCODE_GRAVE, VK_OEM_3, 0x29, false},
-    {SDL_SCANCODE_BACKSLASH, VK_OEM_5, 0x2B, false},
-    {SDL_SCANCODE_COMMA, VK_OEM_COMMA, 0x33, false},
-    {SDL_SCANCODE_PERIOD, VK_OEM_PERIOD, 0x34, false},
-    {SDL_SCANCODE_SLASH, VK_OEM_2, 0x35, false},
-    {SDL_SCANCODE_NONUSBACKSLASH, VK_OEM_102, 0x56, false},
-    {SDL_SCANCODE_F1, VK_F1, 0x3B, false},
-    {SDL_SCANCODE_F2, VK_F1 + 1, 0x3C, false},
-    {SDL_SCANCODE_F3, VK_F1 + 2, 0x3D, false},
-    {SDL_SCANCODE_F4, VK_F1 + 3, 0x3E, false},
-    {SDL_SCANCODE_F5, VK_F1 + 4, 0x3F, false},
-    {SDL_SCANCODE_F6, VK_F1 + 5, 0x40, false},
-    {SDL_SCANCODE_F7, VK_F1 + 6, 0x41, false},
-    {SDL_SCANCODE_F8, VK_F1 + 7, 0x42, false},
-    {SDL_SCANCODE_F9, VK_F1 + 8, 0x43, false},
-    {SDL_SCANCODE_F10, VK_F1 + 9, 0x44, false},
-    {SDL_SCANCODE_F11, VK_F1 + 10, 0x57, false},
-    {SDL_SCANCODE_F12, VK_F12, 0x58, false},
-    {SDL_SCANCODE_UP, VK_UP, 0x48, true},
-    {SDL_SCANCODE_DOWN, VK_DOWN, 0x50, true},
-    {SDL_SCANCODE_LEFT, VK_LEFT, 0x4B, true},
-    {SDL_SCANCODE_RIGHT, VK_RIGHT, 0x4D, true},
-    {SDL_SCANCODE_INSERT, VK_INSERT, 0x52, true},
-    {SDL_SCANCODE_DELETE, VK_DELETE, 0x53, true},
-    {SDL_SCANCODE_HOME, VK_HOME, 0x47, true},
-    {SDL_SCANCODE_END, VK_END, 0x4F, true},
-    {SDL_SCANCODE_PAGEUP, VK_PRIOR, 0x49, true},
-    {SDL_SCANCODE_PAGEDOWN, VK_NEXT, 0x51, true},
-    {SDL_SCANCODE_LSHIFT, VK_SHIFT, 0x2A, false},
-    {SDL_SCANCODE_RSHIFT, VK_SHIFT, 0x36, false},
-    {SDL_SCANCODE_LCTRL, VK_CONTROL, 0x1D, false},
-    {SDL_SCANCODE_RCTRL, VK_CONTROL, 0x1D, true},
-    {SDL_SCANCODE_LALT, VK_MENU, 0x38, false},
-    {SDL_SCANCODE_RALT, VK_MENU, 0x38, true},
-    {SDL_SCANCODE_LGUI, VK_LWIN, 0x5B, true},
-    {SDL_SCANCODE_RGUI, VK_RWIN, 0x5C, true},
-    {SDL_SCANCODE_APPLICATION, VK_APPS, 0x5D, true},
-    {SDL_SCANCODE_CAPSLOCK, VK_CAPITAL, 0x3A, false},
-    {SDL_SCANCODE_NUMLOCKCLEAR, VK_NUMLOCK, 0x45, true},
-    {SDL_SCANCODE_SCROLLLOCK, VK_SCROLL, 0x46, false},
-    {SDL_SCANCODE_PAUSE, VK_PAUSE, 0x45, false},
-    {SDL_SCANCODE_PRINTSCREEN, VK_SNAPSHOT, 0x37, true},
-    {SDL_SCANCODE_KP_0, VK_NUMPAD0, 0x52, false},
-    {SDL_SCANCODE_KP_1, VK_NUMPAD0 + 1, 0x4F, false},
-    {SDL_SCANCODE_KP_2, VK_NUMPAD0 + 2, 0x50, false},
-    {SDL_SCANCODE_KP_3, VK_NUMPAD0 + 3, 0x51, false},
-    {SDL_SCANCODE_KP_4, VK_NUMPAD0 + 4, 0x4B, false},
-    {SDL_SCANCODE_KP_5, VK_NUMPAD0 + 5, 0x4C, false},
-    {SDL_SCANCODE_KP_6, VK_NUMPAD0 + 6, 0x4D, false},
-    {SDL_SCANCODE_KP_7, VK_NUMPAD0 + 7, 0x47, false},
-    {SDL_SCANCODE_KP_8, VK_NUMPAD0 + 8, 0x48, false},
-    {SDL_SCANCODE_KP_9, VK_NUMPAD0 + 9, 0x49, false},
-    {SDL_SCANCODE_KP_PERIOD, VK_DECIMAL, 0x53, false},
-    {SDL_SCANCODE_KP_MULTIPLY, VK_MULTIPLY, 0x37, false},
-    {SDL_SCANCODE_KP_PLUS, VK_ADD, 0x4E, false},
-    {SDL_SCANCODE_KP_MINUS, VK_SUBTRACT, 0x4A, false},
-    {SDL_SCANCODE_KP_DIVIDE, VK_DIVIDE, 0x35, true},
+    {SDL_SCANCODE_ESCAPE, {VK_ESCAPE, 0x01, false}},
+    {SDL_SCANCODE_SPACE, {VK_SPACE, 0x39, false}},
+    {SDL_SCANCODE_RETURN, {VK_RETURN, 0x1C, false}},
+    {SDL_SCANCODE_KP_ENTER, {VK_RETURN, 0x1C, true}},
+    {SDL_SCANCODE_BACKSPACE, {VK_BACK, 0x0E, false}},
+    {SDL_SCANCODE_TAB, {VK_TAB, 0x0F, false}},
+    {SDL_SCANCODE_A, {'A', 0x1E, false}},
+    {SDL_SCANCODE_B, {'B', 0x30, false}},
+    {SDL_SCANCODE_C, {'C', 0x2E, false}},
+    {SDL_SCANCODE_D, {'D', 0x20, false}},
+    {SDL_SCANCODE_E, {'E', 0x12, false}},
+    {SDL_SCANCODE_F, {'F', 0x21, false}},
+    {SDL_SCANCODE_G, {'G', 0x22, false}},
+    {SDL_SCANCODE_H, {'H', 0x23, false}},
+    {SDL_SCANCODE_I, {'I', 0x17, false}},
+    {SDL_SCANCODE_J, {'J', 0x24, false}},
+    {SDL_SCANCODE_K, {'K', 0x25, false}},
+    {SDL_SCANCODE_L, {'L', 0x26, false}},
+    {SDL_SCANCODE_M, {'M', 0x32, false}},
+    {SDL_SCANCODE_N, {'N', 0x31, false}},
+    {SDL_SCANCODE_O, {'O', 0x18, false}},
+    {SDL_SCANCODE_P, {'P', 0x19, false}},
+    {SDL_SCANCODE_Q, {'Q', 0x10, false}},
+    {SDL_SCANCODE_R, {'R', 0x13, false}},
+    {SDL_SCANCODE_S, {'S', 0x1F, false}},
+    {SDL_SCANCODE_T, {'T', 0x14, false}},
+    {SDL_SCANCODE_U, {'U', 0x16, false}},
+    {SDL_SCANCODE_V, {'V', 0x2F, false}},
+    {SDL_SCANCODE_W, {'W', 0x11, false}},
+    {SDL_SCANCODE_X, {'X', 0x2D, false}},
+    {SDL_SCANCODE_Y, {'Y', 0x15, false}},
+    {SDL_SCANCODE_Z, {'Z', 0x2C, false}},
+    {SDL_SCANCODE_1, {'1', 0x02, false}},
+    {SDL_SCANCODE_2, {'2', 0x03, false}},
+    {SDL_SCANCODE_3, {'3', 0x04, false}},
+    {SDL_SCANCODE_4, {'4', 0x05, false}},
+    {SDL_SCANCODE_5, {'5', 0x06, false}},
+    {SDL_SCANCODE_6, {'6', 0x07, false}},
+    {SDL_SCANCODE_7, {'7', 0x08, false}},
+    {SDL_SCANCODE_8, {'8', 0x09, false}},
+    {SDL_SCANCODE_9, {'9', 0x0A, false}},
+    {SDL_SCANCODE_0, {'0', 0x0B, false}},
+    {SDL_SCANCODE_MINUS, {VK_OEM_MINUS, 0x0C, false}},
+    {SDL_SCANCODE_EQUALS, {VK_OEM_PLUS, 0x0D, false}},
+    {SDL_SCANCODE_LEFTBRACKET, {VK_OEM_4, 0x1A, false}},
+    {SDL_SCANCODE_RIGHTBRACKET, {VK_OEM_6, 0x1B, false}},
+    {SDL_SCANCODE_SEMICOLON, {VK_OEM_1, 0x27, false}},
+    {SDL_SCANCODE_APOSTROPHE, {VK_OEM_7, 0x28, false}},
+    {SDL_SCANCODE_GRAVE, {VK_OEM_3, 0x29, false}},
+    {SDL_SCANCODE_BACKSLASH, {VK_OEM_5, 0x2B, false}},
+    {SDL_SCANCODE_COMMA, {VK_OEM_COMMA, 0x33, false}},
+    {SDL_SCANCODE_PERIOD, {VK_OEM_PERIOD, 0x34, false}},
+    {SDL_SCANCODE_SLASH, {VK_OEM_2, 0x35, false}},
+    {SDL_SCANCODE_NONUSBACKSLASH, {VK_OEM_102, 0x56, false}},
+    {SDL_SCANCODE_F1, {VK_F1, 0x3B, false}},
+    {SDL_SCANCODE_F2, {VK_F1 + 1, 0x3C, false}},
+    {SDL_SCANCODE_F3, {VK_F1 + 2, 0x3D, false}},
+    {SDL_SCANCODE_F4, {VK_F1 + 3, 0x3E, false}},
+    {SDL_SCANCODE_F5, {VK_F1 + 4, 0x3F, false}},
+    {SDL_SCANCODE_F6, {VK_F1 + 5, 0x40, false}},
+    {SDL_SCANCODE_F7, {VK_F1 + 6, 0x41, false}},
+    {SDL_SCANCODE_F8, {VK_F1 + 7, 0x42, false}},
+    {SDL_SCANCODE_F9, {VK_F1 + 8, 0x43, false}},
+    {SDL_SCANCODE_F10, {VK_F1 + 9, 0x44, false}},
+    {SDL_SCANCODE_F11, {VK_F1 + 10, 0x57, false}},
+    {SDL_SCANCODE_F12, {VK_F12, 0x58, false}},
+    {SDL_SCANCODE_UP, {VK_UP, 0x48, true}},
+    {SDL_SCANCODE_DOWN, {VK_DOWN, 0x50, true}},
+    {SDL_SCANCODE_LEFT, {VK_LEFT, 0x4B, true}},
+    {SDL_SCANCODE_RIGHT, {VK_RIGHT, 0x4D, true}},
+    {SDL_SCANCODE_INSERT, {VK_INSERT, 0x52, true}},
+    {SDL_SCANCODE_DELETE, {VK_DELETE, 0x53, true}},
+    {SDL_SCANCODE_HOME, {VK_HOME, 0x47, true}},
+    {SDL_SCANCODE_END, {VK_END, 0x4F, true}},
+    {SDL_SCANCODE_PAGEUP, {VK_PRIOR, 0x49, true}},
+    {SDL_SCANCODE_PAGEDOWN, {VK_NEXT, 0x51, true}},
+    {SDL_SCANCODE_LSHIFT, {VK_SHIFT, 0x2A, false}},
+    {SDL_SCANCODE_RSHIFT, {VK_SHIFT, 0x36, false}},
+    {SDL_SCANCODE_LCTRL, {VK_CONTROL, 0x1D, false}},
+    {SDL_SCANCODE_RCTRL, {VK_CONTROL, 0x1D, true}},
+    {SDL_SCANCODE_LALT, {VK_MENU, 0x38, false}},
+    {SDL_SCANCODE_RALT, {VK_MENU, 0x38, true}},
+    {SDL_SCANCODE_LGUI, {VK_LWIN, 0x5B, true}},
+    {SDL_SCANCODE_RGUI, {VK_RWIN, 0x5C, true}},
+    {SDL_SCANCODE_APPLICATION, {VK_APPS, 0x5D, true}},
+    {SDL_SCANCODE_CAPSLOCK, {VK_CAPITAL, 0x3A, false}},
+    {SDL_SCANCODE_NUMLOCKCLEAR, {VK_NUMLOCK, 0x45, true}},
+    {SDL_SCANCODE_SCROLLLOCK, {VK_SCROLL, 0x46, false}},
+    {SDL_SCANCODE_PAUSE, {VK_PAUSE, 0x45, false}},
+    {SDL_SCANCODE_PRINTSCREEN, {VK_SNAPSHOT, 0x37, true}},
+    {SDL_SCANCODE_KP_0, {VK_NUMPAD0, 0x52, false}},
+    {SDL_SCANCODE_KP_1, {VK_NUMPAD0 + 1, 0x4F, false}},
+    {SDL_SCANCODE_KP_2, {VK_NUMPAD0 + 2, 0x50, false}},
+    {SDL_SCANCODE_KP_3, {VK_NUMPAD0 + 3, 0x51, false}},
+    {SDL_SCANCODE_KP_4, {VK_NUMPAD0 + 4, 0x4B, false}},
+    {SDL_SCANCODE_KP_5, {VK_NUMPAD0 + 5, 0x4C, false}},
+    {SDL_SCANCODE_KP_6, {VK_NUMPAD0 + 6, 0x4D, false}},
+    {SDL_SCANCODE_KP_7, {VK_NUMPAD0 + 7, 0x47, false}},
+    {SDL_SCANCODE_KP_8, {VK_NUMPAD0 + 8, 0x48, false}},
+    {SDL_SCANCODE_KP_9, {VK_NUMPAD0 + 9, 0x49, false}},
+    {SDL_SCANCODE_KP_PERIOD, {VK_DECIMAL, 0x53, false}},
+    {SDL_SCANCODE_KP_MULTIPLY, {VK_MULTIPLY, 0x37, false}},
+    {SDL_SCANCODE_KP_PLUS, {VK_ADD, 0x4E, false}},
+    {SDL_SCANCODE_KP_MINUS, {VK_SUBTRACT, 0x4A, false}},
+    {SDL_SCANCODE_KP_DIVIDE, {VK_DIVIDE, 0x35, true}},
 };
 
 const key_entry *entry_of(SDL_Scancode scancode) {
@@ -127,21 +124,6 @@ const key_entry *entry_of(SDL_Scancode scancode) {
     if (entry.scancode == scancode)
       return &entry;
   return nullptr;
-}
-
-// lParam of a key message: repeat count 1, scan code, extended flag, context code (Alt held),
-// previous key state, transition state.
-LPARAM key_lparam(const key_entry &entry, bool alt_context, bool was_down, bool released) {
-  DWORD bits = 1u | (DWORD(entry.scan_code) << 16);
-  if (entry.extended)
-    bits |= 1u << 24;
-  if (alt_context)
-    bits |= 1u << 29;
-  if (was_down)
-    bits |= 1u << 30;
-  if (released)
-    bits |= 1u << 31;
-  return LPARAM(bits);
 }
 
 } // namespace
@@ -154,51 +136,36 @@ int virtual_key_of(const SDL_Keysym &key) {
   if (key.sym >= SDLK_0 && key.sym <= SDLK_9)
     return '0' + (key.sym - SDLK_0);
   const key_entry *entry = entry_of(key.scancode);
-  return entry ? entry->virtual_key : 0;
+  return entry ? entry->position.virtual_key : 0;
 }
 
 input_message key_message(const SDL_KeyboardEvent &event) {
   const key_entry *entry = entry_of(event.keysym.scancode);
-  int virtual_key = virtual_key_of(event.keysym);
-  if (!entry || virtual_key == 0)
+  if (!entry)
     return {};
-  bool released = event.type == SDL_KEYUP;
-  bool alt = (event.keysym.mod & KMOD_ALT) != 0;
-  bool ctrl = (event.keysym.mod & KMOD_CTRL) != 0;
-  // Alt itself, F10, and keys pressed while Alt is held (without Ctrl) are system keys.
-  bool system = virtual_key == VK_MENU || virtual_key == VK_F10 || (alt && !ctrl);
-  input_message result;
-  if (system)
-    result.message = released ? WM_SYSKEYUP : WM_SYSKEYDOWN;
-  else
-    result.message = released ? WM_KEYUP : WM_KEYDOWN;
-  result.wParam = WPARAM(virtual_key);
-  bool was_down = released || event.repeat != 0;
-  result.lParam = key_lparam(*entry, system && (alt || (virtual_key == VK_MENU && !released)),
-                             was_down, released);
-  return result;
+  key_position key = entry->position;
+  key.virtual_key = virtual_key_of(event.keysym);
+  return keyboard_message(key, event.type == SDL_KEYUP, event.repeat != 0,
+                          (event.keysym.mod & KMOD_ALT) != 0, (event.keysym.mod & KMOD_CTRL) != 0);
 }
 
 input_message button_message(const SDL_MouseButtonEvent &event, WPARAM buttons_held) {
-  bool pressed = event.type == SDL_MOUSEBUTTONDOWN;
-  input_message result;
+  mouse_button button;
   switch (event.button) {
   case SDL_BUTTON_LEFT:
-    result.message = pressed ? WM_LBUTTONDOWN : WM_LBUTTONUP;
+    button = mouse_button::left;
     break;
   case SDL_BUTTON_RIGHT:
-    result.message = pressed ? WM_RBUTTONDOWN : WM_RBUTTONUP;
+    button = mouse_button::right;
     break;
   case SDL_BUTTON_MIDDLE:
-    result.message = pressed ? WM_MBUTTONDOWN : WM_MBUTTONUP;
+    button = mouse_button::middle;
     break;
   default:
     return {};
   }
-  result.wParam = buttons_held;
-  // MAKELPARAM(x, y): client coordinates, each a 16-bit field.
-  result.lParam = LPARAM(DWORD(event.x & 0xFFFF) | (DWORD(event.y & 0xFFFF) << 16));
-  return result;
+  return mouse_button_message(button, event.type == SDL_MOUSEBUTTONDOWN, buttons_held, event.x,
+                              event.y);
 }
 
 } // namespace platform

@@ -2,16 +2,12 @@
 // messages, virtual-key codes and lParam bits that USER32 posts.
 #pragma once
 
+#include "host/key_messages.h"
+
 #include <SDL.h>
 #include <windows.h>
 
 namespace platform {
-
-struct input_message {
-  UINT message = WM_NULL;
-  WPARAM wParam = 0;
-  LPARAM lParam = 0;
-};
 
 // The virtual-key code of a key, 0 for keys that Windows has no code for. Letters and digits
 // follow the keyboard layout (the key's symbol), every other key its position.

@@ -1,0 +1,28 @@
+// What every host with a real screen does to show the emulated display: the timeline of its
+// vertical blanks, the whole-multiple scale, and its pixels as 32-bit words.
+#pragma once
+
+#include "core/pixel_buffer.h"
+
+#include <chrono>
+#include <cstdint>
+
+namespace platform {
+
+// The first vertical blank after `now` on the steady timeline of `refresh_hz` blanks a second
+// that began at `origin`.
+std::chrono::steady_clock::time_point
+next_vertical_blank(std::chrono::steady_clock::time_point origin,
+                    std::chrono::steady_clock::time_point now, int refresh_hz);
+
+// The largest whole multiple of a width×height display that fits an output; at least 1.
+int whole_scale_to_fit(int output_width, int output_height, int width, int height);
+
+// The display's pixels as 0x00RRGGBB words, rows tightly packed; 5- and 6-bit channels widen
+// by repeating their top bits, so full intensity stays full.
+void convert_to_xrgb8888(const pixel_buffer &source, std::uint32_t *target);
+
+// The same as the bytes R, G, B, 255 of each pixel, as a web page's canvas holds them.
+void convert_to_rgba_bytes(const pixel_buffer &source, std::uint32_t *target);
+
+} // namespace platform

@@ -1,0 +1,228 @@
+#include "host/web/web_host.h"
+
+#include "host/screen.h"
+#include "host/web/web_input.h"
+
+#include <emscripten.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <utility>
+
+// The page's side of the host lives in web_host.js (the module's pre-js) as `brevanticPage`.
+
+EM_ASYNC_JS(void, page_wait_for_start, (), { await brevanticPage.waitForStart(); });
+EM_ASYNC_JS(double, page_animation_frame, (), { return await brevanticPage.animationFrame(); });
+EM_ASYNC_JS(void, page_yield, (), { await brevanticPage.yieldToBrowser(); });
+EM_ASYNC_JS(void, page_hold, (int flip), { await brevanticPage.hold(flip); });
+EM_ASYNC_JS(void, page_wait_for_event, (), { await brevanticPage.waitForEvent(); });
+EM_JS(void, page_show_frame, (const void *rgba, int width, int height), {
+  brevanticPage.showFrame(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height);
+});
+EM_JS(void, page_clear_screen, (), { brevanticPage.clearScreen(); });
+EM_JS(void, page_note_flip, (int flip), { brevanticPage.flips = flip; });
+EM_JS(int, page_take_event, (int *fields, char *code, int code_size),
+      { return brevanticPage.takeEvent(fields, code, code_size); });
+EM_JS(void, page_note_message, (int flip, unsigned message, unsigned wparam, unsigned lparam), {
+  brevanticPage.posted.push({flip : flip, message : message, wParam : wparam, lParam : lparam});
+});
+EM_JS(int, page_width, (), { return brevanticPage.screenWidth(); });
+EM_JS(int, page_height, (), { return brevanticPage.screenHeight(); });
+EM_JS(void, page_message_box, (const char *caption, const char *text),
+      { brevanticPage.messageBox(UTF8ToString(caption), UTF8ToString(text)); });
+EM_JS(void, page_cursor, (int visible), { brevanticPage.setCursorVisible(!!visible); });
+EM_JS(void, page_debug_output, (const char *text),
+      { brevanticPage.debugOutput(UTF8ToString(text)); });
+EM_JS(int, page_open_audio, (int rate), { return brevanticPage.openAudio(rate) ? 1 : 0; });
+EM_JS(int, page_audio_queued, (), { return brevanticPage.audioQueued(); });
+EM_JS(void, page_audio_push, (const std::int16_t *stereo, int frames),
+      { brevanticPage.audioPush(HEAP16.subarray(stereo >> 1, (stereo >> 1) + frames * 2)); });
+EM_JS(void, page_close_audio, (), { brevanticPage.closeAudio(); });
+EM_JS(void, page_finish, (int exit_code, const char *log, int log_written),
+      { brevanticPage.finish(exit_code, UTF8ToString(log), !!log_written); });
+
+namespace platform {
+namespace {
+
+// Sound is mixed on the main thread after each frame, about 0.74 s ahead: a page's main thread
+// can stall for a third of a second on a busy machine, and the worklet must not run dry then.
+// Nothing waits on the queue, so its length only delays the end of the sound, never its start.
+constexpr int audio_queue_target_frames = 32768;
+constexpr int audio_block_frames = 1024;
+// An animation frame this close before a blank shows that blank: the browser's frames and the
+// emulated display's blanks rarely line up exactly.
+constexpr double blank_slack_fraction = 0.5;
+
+} // namespace
+
+web_host::web_host(web_host_settings settings, web_input_sink post_input)
+    : settings_(std::move(settings)), post_input_(post_input) {
+  if (settings_.virtual_clock) {
+    test_host_settings clock;
+    int hz = settings_.display.refresh_hz;
+    clock.microseconds_per_vblank = std::uint32_t((1000000 + hz / 2) / hz);
+    virtual_clock_ = std::make_unique<test_host>(clock);
+  }
+}
+
+web_host::~web_host() { close_audio(); }
+
+void web_host::wait_for_start() {
+  page_wait_for_start();
+  blank_origin_ms_ = emscripten_get_now();
+  last_blank_ = 0;
+}
+
+void web_host::finish(int exit_code, const std::string &log_text, bool log_written) {
+  page_finish(exit_code, log_text.c_str(), log_written ? 1 : 0);
+}
+
+int web_host::desktop_width() { return page_width(); }
+int web_host::desktop_height() { return page_height(); }
+
+bool web_host::display_offers(int width, int height, int bpp) {
+  return emulated_display_offers(settings_.display.offered_depths, width, height, bpp);
+}
+
+pixel_layout web_host::layout_for_depth(int bpp) {
+  return bpp == 16 ? settings_.display.layout16 : pixel_layout::rgb888;
+}
+
+void web_host::take_display(int, int, int) { display_taken_ = true; }
+
+void web_host::give_display_back() {
+  display_taken_ = false;
+  page_clear_screen();
+}
+
+// A page has no exclusive display to lose: a hidden tab only pauses the show.
+bool web_host::display_lost() { return false; }
+
+void web_host::wait_vertical_blank() {
+  feed_audio();
+  if (virtual_clock_) {
+    // Virtual time needs no real waiting: the page only lets the browser run.
+    virtual_clock_->wait_vertical_blank();
+    page_yield();
+    return;
+  }
+  // The first blank after the one shown last, and not one that has passed already; shown at the
+  // browser's animation frame nearest to it.
+  int hz = settings_.display.refresh_hz;
+  std::int64_t target = std::max(
+      last_blank_ + 1, blank_index_at_or_after(blank_origin_ms_, emscripten_get_now(), hz));
+  double slack = blank_slack_fraction * 1000.0 / hz;
+  double due = blank_time(blank_origin_ms_, target, hz) - slack;
+  double now = page_animation_frame();
+  while (now < due)
+    now = page_animation_frame();
+  last_blank_ = std::max(target, blank_index_at_or_after(blank_origin_ms_, now - slack, hz));
+}
+
+void web_host::present(const pixel_buffer &front) {
+  ++flips_;
+  rgba_.resize(std::size_t(front.width) * front.height);
+  convert_to_rgba_bytes(front, rgba_.data());
+  page_show_frame(rgba_.data(), front.width, front.height);
+  page_note_flip(flips_);
+  if (std::find(settings_.hold_at_flips.begin(), settings_.hold_at_flips.end(), flips_) !=
+      settings_.hold_at_flips.end())
+    page_hold(flips_);
+  collect_events();
+  feed_audio();
+}
+
+bool web_host::collect_events() {
+  bool any = false;
+  int fields[9];
+  char code[32];
+  while (page_take_event(fields, code, sizeof code)) {
+    enum { kind, pressed, repeat, alt, ctrl, character, button, x, y };
+    input_message message;
+    if (fields[kind] == 1) {
+      message = web_key_message(code, char(fields[character]), !fields[pressed], fields[repeat],
+                                fields[alt], fields[ctrl]);
+    } else {
+      WPARAM flag = web_button_flag(fields[button]);
+      buttons_held_ = fields[pressed] ? (buttons_held_ | flag) : (buttons_held_ & ~flag);
+      message =
+          web_button_message(fields[button], fields[pressed], buttons_held_, fields[x], fields[y]);
+    }
+    if (message.message == WM_NULL || !post_input_)
+      continue;
+    post_input_(message.message, message.wParam, message.lParam);
+    page_note_message(flips_, message.message, unsigned(message.wParam), unsigned(message.lParam));
+    any = true;
+  }
+  return any;
+}
+
+void web_host::window_created(HWND window, int, int) { intro_window_ = window; }
+
+void web_host::window_destroyed(HWND window) {
+  if (window == intro_window_)
+    intro_window_ = nullptr;
+}
+
+void web_host::before_peek_message() {}
+
+bool web_host::wait_for_input() {
+  if (!intro_window_)
+    return false;
+  while (!collect_events())
+    page_wait_for_event();
+  return true;
+}
+
+std::uint32_t web_host::milliseconds() {
+  if (virtual_clock_)
+    return virtual_clock_->milliseconds();
+  // Milliseconds since the page began, in 32 bits that wrap, as timeGetTime counts from the
+  // system's start.
+  return std::uint32_t(std::uint64_t(emscripten_get_now()));
+}
+
+void web_host::show_message_box(const char *caption, const char *text) {
+  page_message_box(caption ? caption : "", text ? text : "");
+}
+
+void web_host::cursor_visibility_changed(bool visible) { page_cursor(visible ? 1 : 0); }
+
+void web_host::debug_output(const char *utf8_text) { page_debug_output(utf8_text); }
+
+bool web_host::open_audio(int rate, audio_mix_callback mix, void *user) {
+  close_audio();
+  if (!mix || !page_open_audio(rate))
+    return false;
+  mix_ = mix;
+  mix_user_ = user;
+  return true;
+}
+
+// Mixing happens on the main thread between frames, so there is nothing to exclude.
+void web_host::lock_audio() {}
+void web_host::unlock_audio() {}
+
+void web_host::close_audio() {
+  if (!mix_)
+    return;
+  page_close_audio();
+  mix_ = nullptr;
+  mix_user_ = nullptr;
+}
+
+void web_host::feed_audio() {
+  if (!mix_)
+    return;
+  int frames =
+      audio_frames_to_mix(page_audio_queued(), audio_queue_target_frames, audio_block_frames);
+  if (frames == 0)
+    return;
+  mix_buffer_.resize(std::size_t(frames) * 2);
+  mix_(mix_user_, mix_buffer_.data(), frames);
+  page_audio_push(mix_buffer_.data(), frames);
+}
+
+} // namespace platform

@@ -1,0 +1,148 @@
+// The browser host's parts that need no browser: its settings, its pacing arithmetic, its sound
+// queue, and how the page's key and mouse events become window messages.
+#include "host/web/web_input.h"
+#include "host/web/web_settings.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+namespace {
+
+using platform::input_message;
+
+platform::web_host_settings read(const std::map<std::string, std::string> &environment,
+                                 std::string &complaints) {
+  return platform::read_web_host_settings(
+      [&](const char *name) -> const char * {
+        auto found = environment.find(name);
+        return found == environment.end() ? nullptr : found->second.c_str();
+      },
+      complaints);
+}
+
+TEST(WebHostSettings, ReadsTheDisplaySettingsTheVirtualClockAndTheHolds) {
+  std::string complaints;
+  platform::web_host_settings settings = read({{"BREVANTIC_REFRESH", "50"},
+                                               {"BREVANTIC_DEPTHS", "16"},
+                                               {"BREVANTIC_VIRTUAL_CLOCK", "1"},
+                                               {"BREVANTIC_HOLD_AT", "3,120,4000"}},
+                                              complaints);
+  EXPECT_EQ(complaints, "");
+  EXPECT_EQ(settings.display.refresh_hz, 50);
+  EXPECT_EQ(settings.display.offered_depths, (std::vector<int>{16}));
+  EXPECT_TRUE(settings.virtual_clock);
+  EXPECT_EQ(settings.hold_at_flips, (std::vector<int>{3, 120, 4000}));
+}
+
+TEST(WebHostSettings, InvalidValuesKeepTheDefaultsAndAreNamed) {
+  const char *cases[][2] = {{"BREVANTIC_VIRTUAL_CLOCK", "yes"},   {"BREVANTIC_HOLD_AT", "3,,4"},
+                            {"BREVANTIC_HOLD_AT", "-1"},          {"BREVANTIC_HOLD_AT", ""},
+                            {"BREVANTIC_HOLD_AT", "12345678901"}, {"BREVANTIC_REFRESH", "0"}};
+  for (const auto &c : cases) {
+    std::string complaints;
+    platform::web_host_settings settings = read({{c[0], c[1]}}, complaints);
+    EXPECT_FALSE(settings.virtual_clock) << c[0] << "=" << c[1];
+    EXPECT_TRUE(settings.hold_at_flips.empty()) << c[0] << "=" << c[1];
+    EXPECT_EQ(settings.display.refresh_hz, 60) << c[0] << "=" << c[1];
+    EXPECT_NE(complaints.find(std::string(c[0]) + "=\"" + c[1] + "\""), std::string::npos)
+        << complaints;
+  }
+}
+
+TEST(WebHostPacing, BlanksLieOnASteadyTimeline) {
+  struct blank_case {
+    double at_ms;
+    int hz;
+    std::int64_t index;
+  } cases[] = {
+      {1000.0, 60, 0},   // before or at the origin: blank 0
+      {1000.001, 60, 1}, // just after it: the next
+      {1016.0, 60, 1},   // blank 1 lies at 1016.67
+      {1016.6666, 60, 1},
+      {1016.67, 60, 2}, // just past blank 1
+      {2000.0, 60, 60}, // a whole second: exactly blank 60
+      {2000.0, 144, 144},
+      {1025.0, 50, 2},                           // at 20 ms steps: 1020, 1040
+      {1000.0 + 86400000.0 * 30, 60, 155520000}, // a month on, still exact
+  };
+  for (const blank_case &c : cases)
+    EXPECT_EQ(platform::blank_index_at_or_after(1000.0, c.at_ms, c.hz), c.index)
+        << c.at_ms << " ms at " << c.hz << " Hz";
+  EXPECT_DOUBLE_EQ(platform::blank_time(1000.0, 60, 60), 2000.0);
+  EXPECT_DOUBLE_EQ(platform::blank_time(1000.0, 3, 50), 1060.0);
+}
+
+TEST(WebHostSound, TopsTheQueueUpInWholeBlocks) {
+  struct queue_case {
+    int queued;
+    int frames;
+  } cases[] = {{0, 8192}, {8192, 0}, {9000, 0}, {8191, 1024}, {7000, 2048}, {-5, 8192}};
+  for (const queue_case &c : cases)
+    EXPECT_EQ(platform::audio_frames_to_mix(c.queued, 8192, 1024), c.frames) << c.queued;
+}
+
+TEST(WebInput, KeysBecomeTheSameMessagesAsOnTheDesktop) {
+  struct key_case {
+    const char *what;
+    const char *code;
+    char character;
+    bool released, repeat, alt, ctrl;
+    UINT message;
+    WPARAM virtual_key;
+    DWORD lparam;
+  } cases[] = {
+      {"Escape", "Escape", 0, false, false, false, false, WM_KEYDOWN, VK_ESCAPE, 0x00010001},
+      {"Escape released", "Escape", 0, true, false, false, false, WM_KEYUP, VK_ESCAPE, 0xC0010001},
+      {"Space", "Space", ' ', false, false, false, false, WM_KEYDOWN, VK_SPACE, 0x00390001},
+      {"Space repeated", "Space", ' ', false, true, false, false, WM_KEYDOWN, VK_SPACE, 0x40390001},
+      {"a", "KeyA", 'a', false, false, false, false, WM_KEYDOWN, 'A', 0x001E0001},
+      {"the key that types q on AZERTY", "KeyA", 'q', false, false, false, false, WM_KEYDOWN, 'Q',
+       0x001E0001},
+      {"shifted digit", "Digit1", '!', false, false, false, false, WM_KEYDOWN, '1', 0x00020001},
+      {"Alt+x", "KeyX", 'x', false, false, true, false, WM_SYSKEYDOWN, 'X', 0x202D0001},
+      {"F10", "F10", 0, false, false, false, false, WM_SYSKEYDOWN, VK_F10, 0x00440001},
+      {"right arrow (extended)", "ArrowRight", 0, false, false, false, false, WM_KEYDOWN, VK_RIGHT,
+       0x014D0001},
+      {"numpad Enter (extended)", "NumpadEnter", 0, false, false, false, false, WM_KEYDOWN,
+       VK_RETURN, 0x011C0001},
+  };
+  for (const key_case &c : cases) {
+    input_message message =
+        platform::web_key_message(c.code, c.character, c.released, c.repeat, c.alt, c.ctrl);
+    EXPECT_EQ(message.message, c.message) << c.what;
+    EXPECT_EQ(message.wParam, c.virtual_key) << c.what;
+    EXPECT_EQ(DWORD(message.lParam), c.lparam) << c.what;
+  }
+}
+
+TEST(WebInput, KeysWithoutAWindowsCodePostNothing) {
+  for (const char *code : {"", "Fn", "AudioVolumeUp", "Lang1"})
+    EXPECT_EQ(platform::web_key_message(code, 0, false, false, false, false).message, WM_NULL)
+        << code;
+  EXPECT_EQ(platform::web_key_message(nullptr, 0, false, false, false, false).message, WM_NULL);
+}
+
+TEST(WebInput, ButtonsBecomeMouseMessagesAtTheirPosition) {
+  struct button_case {
+    int dom_button;
+    bool pressed;
+    UINT message;
+    WPARAM flag;
+  } cases[] = {{0, true, WM_LBUTTONDOWN, MK_LBUTTON}, {0, false, WM_LBUTTONUP, MK_LBUTTON},
+               {1, true, WM_MBUTTONDOWN, MK_MBUTTON}, {2, true, WM_RBUTTONDOWN, MK_RBUTTON},
+               {2, false, WM_RBUTTONUP, MK_RBUTTON},  {3, true, WM_NULL, 0}};
+  for (const button_case &c : cases) {
+    EXPECT_EQ(platform::web_button_flag(c.dom_button), c.flag) << c.dom_button;
+    WPARAM held = c.pressed ? c.flag : 0;
+    input_message message = platform::web_button_message(c.dom_button, c.pressed, held, 640, 17);
+    EXPECT_EQ(message.message, c.message) << c.dom_button;
+    if (c.message != WM_NULL) {
+      EXPECT_EQ(message.wParam, held);
+      EXPECT_EQ(DWORD(message.lParam), 0x00110280u);
+    }
+  }
+}
+
+} // namespace
