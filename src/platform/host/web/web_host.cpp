@@ -25,8 +25,10 @@ EM_JS(void, page_clear_screen, (), { brevanticPage.clearScreen(); });
 EM_JS(void, page_note_flip, (int flip), { brevanticPage.flips = flip; });
 EM_JS(int, page_take_event, (int *fields, char *code, int code_size),
       { return brevanticPage.takeEvent(fields, code, code_size); });
+// Unsigned 32-bit values arrive in JavaScript as signed numbers.
 EM_JS(void, page_note_message, (int flip, unsigned message, unsigned wparam, unsigned lparam), {
-  brevanticPage.posted.push({flip : flip, message : message, wParam : wparam, lParam : lparam});
+  brevanticPage.posted.push(
+      {flip : flip, message : message >>> 0, wParam : wparam >>> 0, lParam : lparam >>> 0});
 });
 EM_JS(int, page_width, (), { return brevanticPage.screenWidth(); });
 EM_JS(int, page_height, (), { return brevanticPage.screenHeight(); });
