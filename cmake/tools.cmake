@@ -30,3 +30,8 @@ add_custom_target(
   DEPENDS compose_music
   COMMENT "Composing kavrin.dat"
   VERBATIM)
+
+# The yardstick for measuring the intro on a real screen (tools/measure_show.py): a bare SDL
+# program presenting a 320x240 streaming texture at the same size and rate.
+add_executable(bare_present tools/bare_present.cpp)
+target_link_libraries(bare_present PRIVATE brevantic_platform)

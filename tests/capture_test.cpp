@@ -205,6 +205,7 @@ whole_run_result observed_run(int frames, int depth, int refresh_hz) {
   settings.input.push_back(
       {platform::scripted_input::at_flip, frames, WM_KEYDOWN, VK_ESCAPE, LPARAM(0x00010001)});
   whole_run_options options;
+  options.end_show_at_step = 0; // the Escape above ends it
   options.files.push_back(
       {"kavrin.dat", read_file(std::string(BREVANTIC_SOURCE_DIR) + "/kavrin.dat")});
   return run_whole_intro(settings, options);

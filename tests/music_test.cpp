@@ -152,12 +152,12 @@ TEST_P(MusicInAWholeRun, TheLogSaysWhetherSoundWasOn) {
   if (c.sound_device && c.module_present) {
     EXPECT_FALSE(run.observed.audio_open) << "the orderly end closes the output";
   }
-  // Whatever the output mixed during the run (one buffer per flip) was the music, or silence
-  // when there was none.
-  if (run.observed.mixed_frames > 44100) {
-    EXPECT_EQ(sound_in(run.observed.sound, 0), c.sound_device && c.module_present);
-  }
-  if (!c.sound_device) {
+  // What the output mixed during the run (one buffer per flip, more than a second of them for
+  // the calibration alone) was the music, or silence when there was none.
+  if (c.sound_device) {
+    EXPECT_GT(run.observed.mixed_frames, 44100);
+    EXPECT_EQ(sound_in(run.observed.sound, 0), c.module_present);
+  } else {
     EXPECT_FALSE(run.observed.audio_open);
   }
   remove_tree(run.directory);

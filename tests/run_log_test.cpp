@@ -3,6 +3,7 @@
 #include "show/pacing.h"
 #include "support/fixture_artwork.h"
 #include "support/in_child.h"
+#include "support/run_timeline.h"
 #include "support/whole_run.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +11,6 @@
 #include <filesystem>
 #include <fstream>
 #include <ostream>
-#include <regex>
 #include <string>
 
 #include <unistd.h>
@@ -88,28 +88,27 @@ whole_run_options with_fixture_artwork() {
 }
 
 // What an orderly run on the test host leaves: the mode used, the sound off (the host has no
-// sound device), and the show's measurements.
-std::regex log_of_mode(const char *depth) {
-  return std::regex(std::string("### Brevantic Intro Logfile ###\r\n\r\n"
-                                " - Videomode : 320x240x") +
-                    depth +
-                    "bpp support\\.\r\n"
-                    " - Soundmode : Sound is off\\.\r\n"
-                    " - FPS \\(frames per second\\) : (0|[1-9][0-9]*)\r\n"
-                    " - FPSW \\(frames per second wait\\) : (0|[1-9][0-9]*)\r\n\r\n"
-                    "### End of Logfile ###");
+// sound device), and the rate and wait of the calibration on its 60 Hz display.
+std::string log_of_mode(int depth, int rate, int wait) {
+  return "### Brevantic Intro Logfile ###\r\n\r\n - Videomode : 320x240x" + std::to_string(depth) +
+         "bpp support.\r\n - Soundmode : Sound is off.\r\n - FPS (frames per second) : " +
+         std::to_string(rate) + "\r\n - FPSW (frames per second wait) : " + std::to_string(wait) +
+         "\r\n\r\n### End of Logfile ###";
 }
 
-TEST(RunLogOfAWholeRun, RecordsTheModeUsed) {
+TEST(RunLogOfAWholeRun, RecordsTheModeAndTheMeasuredRate) {
   for (int depth : {24, 16}) {
     platform::test_host_settings settings;
     settings.offered_depths = {depth};
+    test_support::show_timing timing(settings, depth == 24);
+    timing.calibrate();
+    timing.step();
     whole_run_result run = run_whole_intro(settings, with_fixture_artwork());
-  remove_tree(run.directory);
+    remove_tree(run.directory);
     EXPECT_EQ(run.exit_code, 0) << run.stderr_text;
     ASSERT_TRUE(run.log_written);
-    EXPECT_TRUE(std::regex_match(run.log_bytes, log_of_mode(std::to_string(depth).c_str())))
-        << run.log_bytes;
+    EXPECT_EQ(run.log_bytes, log_of_mode(depth, timing.rate, timing.wait));
+    EXPECT_EQ(timing.wait, 2);
   }
 }
 

@@ -3,6 +3,7 @@
 // built executable run as a user runs it.
 #include "host/sdl/sdl_host.h"
 #include "support/flipping_chain.h"
+#include "support/show_model.h"
 #include "support/whole_run.h"
 #include "support/xvfb_server.h"
 #include "support/xvfb_suite.h"
@@ -19,6 +20,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -305,44 +307,162 @@ TEST(IntroExecutable, WithoutADisplayItSaysSoInOneLineAndFails) {
   remove_tree(directory);
 }
 
-TEST_F(StandInOnXvfb, TheIntroRunsOnTheScreenUntilEscapeAndLeavesItsLog) {
-  struct run_case {
-    const char *depths;
-    const char *log_line;
-  };
-  const run_case cases[] = {{"24,16", "320x240x24bpp"}, {"16", "320x240x16bpp"}};
-  for (const run_case &c : cases) {
-    SCOPED_TRACE(c.depths);
-    std::string directory = make_temporary_directory();
-    std::string sound_file = directory + "/sound.raw";
-    std::string music = read_file(std::string(BREVANTIC_SOURCE_DIR) + "/kavrin.dat");
-    std::ofstream(directory + "/kavrin.dat", std::ios::binary) << music;
-    running_executable intro(directory, {"DISPLAY=" + server_->name(), "SDL_VIDEODRIVER=x11",
-                                         "SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + sound_file,
-                                         std::string("BREVANTIC_DEPTHS=") + c.depths});
-    ASSERT_TRUE(intro.started());
-    // Whatever the intro shows first, then Escape; it ends at its next look at the messages.
-    executable_run run;
-    auto end = clock_type::now() + 60s;
-    bool shown = false;
-    while (!shown && !intro.ended(run) && clock_type::now() < end) {
-      std::vector<std::uint32_t> pixels = server_->capture_screen();
-      shown = std::any_of(pixels.begin(), pixels.end(), [](std::uint32_t p) { return p != 0; });
+// The intro's 320x240 display on the 1024x768 screen: three times its size, centred.
+struct intro_screen {
+  std::vector<std::uint32_t> pixels;
+  std::uint32_t at(int x, int y) const {
+    return pixels[std::size_t(24 + 3 * y) * 1024 + 32 + 3 * x];
+  }
+};
+
+// Pixels of the band rows that carry a glyph colour of `font` and not the background's there.
+int glyph_pixels(const intro_screen &screen, const test_support::display_picture &font,
+                 const test_support::display_picture &background, int roam_x, int roam_y,
+                 std::uint32_t key) {
+  std::set<std::uint32_t> ink(font.pixels.begin(), font.pixels.end());
+  ink.erase(key);
+  int count = 0;
+  for (int y = 120; y < 237; ++y)
+    for (int x = 0; x < 320; ++x) {
+      std::uint32_t p = screen.at(x, y);
+      count += p != background.at(roam_x + x, roam_y + y) && ink.count(p);
+    }
+  return count;
+}
+
+// Where the roaming window is, from the rows that only the background covers; false if nowhere.
+bool find_roaming_window(const intro_screen &screen,
+                         const test_support::display_picture &background, int &roam_x,
+                         int &roam_y) {
+  for (roam_y = 0; roam_y <= 240; ++roam_y)
+    for (roam_x = 0; roam_x <= 320; ++roam_x) {
+      bool same = true;
+      for (int y : {0, 1, 93, 112, 118})
+        for (int x = 0; x < 320 && same; ++x)
+          same = screen.at(x, y) == background.at(roam_x + x, roam_y + y);
+      if (same)
+        return true;
+    }
+  return false;
+}
+
+// Whether every pixel of `picture` but its key colour is on the screen at (left, top).
+bool shows(const intro_screen &screen, const test_support::display_picture &picture, int left,
+           int top, int width, std::uint32_t key) {
+  for (int y = 0; y < picture.height; ++y)
+    for (int x = 0; x < width; ++x)
+      if (picture.at(x, y) != key && screen.at(left + x, top + y) != picture.at(x, y))
+        return false;
+  return true;
+}
+
+int logged_number(const std::string &log, const std::string &label) {
+  std::size_t at = log.find(label);
+  return at == std::string::npos ? -1 : std::atoi(log.c_str() + at + label.size());
+}
+
+struct user_run_case {
+  const char *name;
+  const char *depths;
+  bool twenty_seconds; // watch the show for 20 s and try the meter before the end
+  bool close_request;  // end it with the window manager's close instead of Escape
+};
+
+class IntroOnXvfb : public xvfb_suite, public testing::WithParamInterface<user_run_case> {};
+
+// The executable as a user runs it: the show on the screen, the meter on Space, then the end
+// by Escape or by the window manager's close, with its log.
+TEST_P(IntroOnXvfb, ShowsTheShowAndEndsInOrder) {
+  const user_run_case &c = GetParam();
+  const test_support::show_artwork &art =
+      test_support::load_show_artwork(platform::pixel_layout::rgb888);
+  std::string directory = make_temporary_directory();
+  std::string sound_file = directory + "/sound.raw";
+  std::string music = read_file(std::string(BREVANTIC_SOURCE_DIR) + "/kavrin.dat");
+  std::ofstream(directory + "/kavrin.dat", std::ios::binary) << music;
+  std::vector<std::string> environment = {"DISPLAY=" + server_->name(), "SDL_VIDEODRIVER=x11",
+                                          "SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + sound_file,
+                                          std::string("BREVANTIC_DEPTHS=") + c.depths};
+  // In the sanitizer build: SDL unloads the X libraries it loaded when it quits, and what they
+  // keep after a key press is then reported at addresses no library name covers any more, so
+  // the leak checker cannot tell it from ours. The intro's own leaks are checked by the whole
+  // runs on the test host.
+  if (const char *options = std::getenv("ASAN_OPTIONS"))
+    environment.push_back(std::string("ASAN_OPTIONS=") + options + ":detect_leaks=0");
+  const auto started = clock_type::now();
+  running_executable intro(directory, environment);
+  ASSERT_TRUE(intro.started());
+  executable_run run;
+  const bool mode24 = std::string(c.depths).rfind("24", 0) == 0;
+  // The show runs once scroller 1's glyphs are on the screen (at 16 bits: once anything is).
+  bool show_running = false;
+  while (!show_running && !intro.ended(run) && clock_type::now() < started + 90s) {
+    intro_screen screen{server_->capture_screen()};
+    int roam_x = 0, roam_y = 0;
+    if (screen.pixels.size() != 1024u * 768u)
+      continue;
+    if (!mode24)
+      show_running = std::any_of(screen.pixels.begin(), screen.pixels.end(),
+                                 [](std::uint32_t p) { return p != 0; });
+    else if (find_roaming_window(screen, art.background, roam_x, roam_y))
+      show_running = glyph_pixels(screen, art.font_1, art.background, roam_x, roam_y, art.key) > 40;
+    std::this_thread::sleep_for(100ms);
+  }
+  ASSERT_TRUE(show_running) << "the show never appeared";
+  if (c.twenty_seconds) {
+    std::this_thread::sleep_until(started + 20s);
+    intro_screen screen{server_->capture_screen()};
+    int roam_x = 0, roam_y = 0;
+    ASSERT_TRUE(find_roaming_window(screen, art.background, roam_x, roam_y))
+        << "no background window at 20 s";
+    EXPECT_TRUE(shows(screen, art.logo, 0, 2, 320, art.key));
+    EXPECT_TRUE(shows(screen, art.name, 30, 96, 260, art.key));
+    EXPECT_GT(glyph_pixels(screen, art.font_1, art.background, roam_x, roam_y, art.key), 100);
+    EXPECT_GT(glyph_pixels(screen, art.font_2, art.background, roam_x, roam_y, art.key), 100);
+    EXPECT_FALSE(shows(screen, art.label_24, 179, 231, 140, art.key));
+
+    ASSERT_TRUE(testing_support::run_xdotool(*server_, {"key", "space"}));
+    bool meter = false;
+    for (auto end = clock_type::now() + 10s; !meter && clock_type::now() < end;) {
+      intro_screen shown{server_->capture_screen()};
+      meter = shown.pixels.size() == 1024u * 768u &&
+              shows(shown, art.label_24, 179, 231, 140, art.key) &&
+              shows(shown, art.fps, 1, 231, 35, art.key); // the caption, left of the digits
       std::this_thread::sleep_for(50ms);
     }
-    if (!run.finished) {
-      testing_support::run_xdotool(*server_, {"key", "Escape"});
-      run = intro.wait(120s); // the opening and the calibration come first
-    }
-    ASSERT_TRUE(run.finished) << "still running after Escape";
-    EXPECT_EQ(run.status, 0) << run.stderr_text;
-    std::string log = read_file(directory + "/kavrin.log");
-    EXPECT_NE(log.find(c.log_line), std::string::npos) << log;
-    if (!music.empty()) {
-      EXPECT_NE(log.find("Sound is on."), std::string::npos) << log;
-    }
-    remove_tree(directory);
+    EXPECT_TRUE(meter) << "Space did not show the meter and the 24-bit label";
   }
+  if (c.close_request) {
+    testing_support::x_client client(*server_);
+    unsigned long window = client.find_window("Brevantic Intro");
+    ASSERT_NE(window, 0u);
+    client.request_close(window);
+  } else {
+    ASSERT_TRUE(testing_support::run_xdotool(*server_, {"key", "Escape"}));
+  }
+  run = intro.wait(30s);
+  ASSERT_TRUE(run.finished) << "still running after the end was asked for";
+  EXPECT_EQ(run.status, 0) << run.stderr_text;
+  std::string log = read_file(directory + "/kavrin.log");
+  EXPECT_NE(log.find(mode24 ? "320x240x24bpp" : "320x240x16bpp"), std::string::npos) << log;
+  EXPECT_NE(log.find("Sound is on."), std::string::npos) << log;
+  // The emulated display flips at 60 Hz, so no rate above that is measured, and the wait fixed
+  // by the calibration is at most 2 ms. On an idle machine they are 60 or 61 and 2 (see the
+  // README's measurements); a busy one draws fewer frames.
+  int rate = logged_number(log, "FPS (frames per second) : ");
+  EXPECT_GT(rate, 0) << log;
+  EXPECT_LE(rate, 62) << log;
+  int wait = logged_number(log, "FPSW (frames per second wait) : ");
+  EXPECT_GE(wait, 0) << log;
+  EXPECT_LE(wait, 2) << log;
+  remove_tree(directory);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, IntroOnXvfb,
+    testing::Values(user_run_case{"TwentySecondsThenEscape", "24,16", true, false},
+                    user_run_case{"SixteenBitsThenEscape", "16", false, false},
+                    user_run_case{"WindowManagersClose", "24,16", false, true}),
+    [](const testing::TestParamInfo<user_run_case> &info) { return std::string(info.param.name); });
 
 } // namespace

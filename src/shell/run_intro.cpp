@@ -6,6 +6,8 @@
 #include "shell/error_box.h"
 #include "shell/run_log.h"
 #include "shell/shell.h"
+#include "show/pacing.h"
+#include "show/roaming.h"
 
 #include <ddraw.h>
 #include <windows.h>
@@ -53,6 +55,9 @@ int run_intro(HINSTANCE instance, int show_command) {
   }
 
   // 7. The calibration and the show loop; from here on nothing is reported.
+  init_roaming_state();
+  run_calibration();
+  run_show_loop();
 
   // 8. The orderly end: the music stops before the display is released, the log is written
   // after.

@@ -155,7 +155,11 @@ platform::test_host_observations load(const std::string &path) {
   });
   platform::set_resources(table.data(), table.size());
 
-  static platform::test_host host(settings);
+  platform::test_host_settings scripted = settings;
+  if (options.end_show_at_step > 0)
+    scripted.input.push_back(
+        {platform::scripted_input::at_peek, options.end_show_at_step, WM_KEYDOWN, VK_ESCAPE, 0});
+  static platform::test_host host(scripted);
   platform::set_current_host(&host);
   char command_line[] = "";
   int result = WinMain(GetModuleHandleA(nullptr), nullptr, command_line, SW_SHOWDEFAULT);

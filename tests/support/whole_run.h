@@ -17,6 +17,10 @@ struct whole_run_options {
   std::vector<std::string> directories;                   // folders made in it first
   bool read_only_directory = false;                       // the folder is made read-only
   int timeout_seconds = 120;                              // the child is killed after this
+  // The show runs until Escape, a click, a failed flip or a close: by default an Escape pumped
+  // at the show's first step ends it. N ends it at step N instead; 0 scripts no Escape, for a
+  // run that the test's own input or faults end.
+  int end_show_at_step = 1;
 };
 
 struct whole_run_result {

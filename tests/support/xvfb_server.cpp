@@ -128,6 +128,21 @@ void x_client::focus(unsigned long window) {
   XSync(static_cast<Display *>(display_), False);
 }
 
+void x_client::request_close(unsigned long window) {
+  if (!display_)
+    return;
+  Display *display = static_cast<Display *>(display_);
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(display, window, False, NoEventMask, &event);
+  XSync(display, False);
+}
+
 unsigned long x_client::find_window(const std::string &title) {
   if (!display_)
     return 0;

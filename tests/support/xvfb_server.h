@@ -48,6 +48,8 @@ public:
   // A top-level window whose title is `title`; 0 when there is none.
   unsigned long find_window(const std::string &title);
   unsigned long own_window() const { return own_window_; }
+  // Asks `window` to close as a window manager's close button does (WM_DELETE_WINDOW).
+  void request_close(unsigned long window);
 
 private:
   void *display_ = nullptr;

@@ -54,6 +54,7 @@ sdl_host::sdl_host(sdl_host_settings settings, input_sink post_input)
       blank_origin_(std::chrono::steady_clock::now()), full_screen_(!settings_.windowed) {}
 
 sdl_host::~sdl_host() {
+  frame_stats_.append_to(settings_.frame_stats_file);
   close_audio();
   close_window();
   SDL_Quit();
@@ -150,8 +151,14 @@ void sdl_host::give_display_back() {
 bool sdl_host::display_lost() { return lost_; }
 
 void sdl_host::wait_vertical_blank() {
-  std::this_thread::sleep_until(
-      next_vertical_blank(blank_origin_, std::chrono::steady_clock::now(), settings_.refresh_hz));
+  const auto blank =
+      next_vertical_blank(blank_origin_, std::chrono::steady_clock::now(), settings_.refresh_hz);
+  const std::int64_t since_origin =
+      std::chrono::duration_cast<std::chrono::nanoseconds>(blank - blank_origin_).count();
+  constexpr std::int64_t second = 1'000'000'000;
+  frame_stats_.flip_at_blank(since_origin / second * settings_.refresh_hz +
+                             since_origin % second * settings_.refresh_hz / second);
+  std::this_thread::sleep_until(blank);
 }
 
 bool sdl_host::update_texture(const pixel_buffer &front) {

@@ -2,6 +2,7 @@
 // scaled by a whole multiple, centred on black, and keeps a refresh of its own.
 #pragma once
 
+#include "frame_stats.h"
 #include "host/host.h"
 #include "host/screen.h"
 #include "sdl_settings.h"
@@ -85,6 +86,7 @@ private:
   int desktop_width_ = 0;
   int desktop_height_ = 0;
   std::chrono::steady_clock::time_point blank_origin_;
+  frame_stats frame_stats_;
 
   HWND intro_window_ = nullptr;
   SDL_Window *window_ = nullptr;

@@ -84,6 +84,13 @@ bool parse_layout16(const std::string &text, pixel_layout &layout) {
   return true;
 }
 
+bool parse_file_name(const std::string &text, std::string &file) {
+  if (text.empty())
+    return false;
+  file = text;
+  return true;
+}
+
 } // namespace
 
 sdl_host_settings read_sdl_host_settings(const environment_lookup &lookup,
@@ -104,6 +111,7 @@ sdl_host_settings read_sdl_host_settings(const environment_lookup &lookup,
   read("BREVANTIC_DEPTHS", parse_depths, settings.offered_depths,
        "a list of the depths 24 and 16, such as 24,16", "24,16");
   read("BREVANTIC_16BIT_LAYOUT", parse_layout16, settings.layout16, "565 or 555", "565");
+  read("BREVANTIC_FRAME_STATS", parse_file_name, settings.frame_stats_file, "a file name", "none");
   return settings;
 }
 

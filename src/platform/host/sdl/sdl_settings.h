@@ -15,6 +15,7 @@ struct sdl_host_settings {
   int refresh_hz = 60;                          // BREVANTIC_REFRESH=<Hz>
   std::vector<int> offered_depths = {24, 16};   // BREVANTIC_DEPTHS=24,16
   pixel_layout layout16 = pixel_layout::rgb565; // BREVANTIC_16BIT_LAYOUT=565|555
+  std::string frame_stats_file;                 // BREVANTIC_FRAME_STATS=<file>, for measuring
 };
 
 // Looks a variable up by name; null when it is not set.

@@ -82,14 +82,16 @@ void test_host::present(const pixel_buffer &front) {
   bool capture = false;
   for (int flip : settings_.capture_flips)
     capture = capture || flip == frame.flip;
-  frame.hash = 0xCBF29CE484222325ull;
-  for (int y = 0; y < front.height; ++y) {
-    const std::uint8_t *row = front.pixels + std::size_t(y) * front.pitch;
-    frame.hash = fnv1a(row, row_bytes, frame.hash);
-    if (capture)
-      frame.pixels.insert(frame.pixels.end(), row, row + row_bytes);
+  if (capture || settings_.observe_every_flip) {
+    frame.hash = 0xCBF29CE484222325ull;
+    for (int y = 0; y < front.height; ++y) {
+      const std::uint8_t *row = front.pixels + std::size_t(y) * front.pitch;
+      frame.hash = fnv1a(row, row_bytes, frame.hash);
+      if (capture)
+        frame.pixels.insert(frame.pixels.end(), row, row + row_bytes);
+    }
+    observed_.frames.push_back(std::move(frame));
   }
-  observed_.frames.push_back(std::move(frame));
   if (settings_.on_present)
     settings_.on_present(front, clock_microseconds_ - std::uint64_t(settings_.clock_start) * 1000);
   deliver_input(scripted_input::at_flip, observed_.flips);

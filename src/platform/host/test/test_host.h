@@ -37,6 +37,7 @@ struct test_host_settings {
   int mix_frames_per_vblank = 735;
   bool record_sound = false;      // keep every mixed sample
   std::vector<int> capture_flips; // 1-based flips whose front buffer is kept whole
+  bool observe_every_flip = true; // false: only captured flips are kept (long runs)
   // Called with every presented front buffer and the clock's microseconds since its start, and
   // with every mixed buffer (interleaved stereo): for observers that stream what they see.
   std::function<void(const pixel_buffer &front, std::uint64_t microseconds)> on_present;

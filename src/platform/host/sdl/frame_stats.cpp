@@ -1,0 +1,29 @@
+#include "frame_stats.h"
+
+#include <fstream>
+
+namespace platform {
+
+void frame_stats::flip_at_blank(std::int64_t blank) {
+  if (flips_ == 0)
+    first_flip_unix_ns_ = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                              std::chrono::system_clock::now().time_since_epoch())
+                              .count();
+  else if (blank > last_blank_ + 1)
+    missed_blanks_ += blank - last_blank_ - 1;
+  last_blank_ = blank;
+  ++flips_;
+}
+
+std::string frame_stats::line() const {
+  return "flips=" + std::to_string(flips_) + " missed_blanks=" + std::to_string(missed_blanks_) +
+         " first_flip_unix_ns=" + std::to_string(first_flip_unix_ns_);
+}
+
+void frame_stats::append_to(const std::string &path) const {
+  if (path.empty() || flips_ == 0)
+    return;
+  std::ofstream(path, std::ios::app) << line() << "\n";
+}
+
+} // namespace platform

@@ -1,0 +1,28 @@
+// How the flips meet the emulated display's vertical blanks, for measuring a run on a real
+// screen: BREVANTIC_FRAME_STATS=<file> appends one line to that file when the host closes.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+namespace platform {
+
+class frame_stats {
+public:
+  // A flip waited for blank number `blank` of the display's timeline.
+  void flip_at_blank(std::int64_t blank);
+  // "flips=N missed_blanks=M first_flip_unix_ns=T": blanks that passed with no flip between the
+  // first flip and the last, and when the first flip came (wall clock).
+  std::string line() const;
+  // Appends line() to `path`; nothing when the path is empty or no flip was made.
+  void append_to(const std::string &path) const;
+
+private:
+  std::int64_t flips_ = 0;
+  std::int64_t missed_blanks_ = 0;
+  std::int64_t last_blank_ = -1;
+  std::int64_t first_flip_unix_ns_ = 0;
+};
+
+} // namespace platform
