@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test.
-#   ./test.sh            the normal build, in build/
+#   ./test.sh            the normal build, in build/, and the Windows build under Wine
 #   ./test.sh --sanitize the same tests built with AddressSanitizer and UBSan, in build-asan/
 #   The normal run also builds the web version (build-web/) and tests it in headless Chromium.
 source "$(dirname "$0")/scripts/common.sh"
@@ -17,9 +17,12 @@ if [ "${1:-}" = "--sanitize" ]; then
   export LSAN_OPTIONS=suppressions=$BREVANTIC_ROOT/tests/lsan.supp:print_suppressions=0
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 else
+  # The native Windows build, checked under Wine by tests/windows/.
+  "$BREVANTIC_ROOT/scripts/windows_build.sh" --package
   brevantic_web_build "$BREVANTIC_ROOT/build-web"
   dir="$BREVANTIC_ROOT/build"
-  brevantic_build "$dir" -DBREVANTIC_WEB_PAGE="$BREVANTIC_ROOT/build-web/page"
+  brevantic_build "$dir" -DBREVANTIC_WEB_PAGE="$BREVANTIC_ROOT/build-web/page" \
+    -DBREVANTIC_WINDOWS_BUILD="$BREVANTIC_ROOT/build-windows"
 fi
 cd "$dir"
 ctest --output-on-failure --parallel "$(nproc)" --timeout 600

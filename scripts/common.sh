@@ -10,6 +10,11 @@ BREVANTIC_PACKAGES=(cmake ninja-build g++ pkg-config libsdl2-dev libopenmpt-dev 
 # Only the tests need these: the capture's --video runs ffmpeg.
 BREVANTIC_TEST_PACKAGES=(ffmpeg)
 
+# The native Windows build and its run under Wine (scripts/windows_build.sh): the 64-bit MinGW
+# compiler beside the 32-bit one, Wine, zip for the package (dpkg-dev, above, unpacks libopenmpt's
+# source package).
+BREVANTIC_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64 wine64 zip)
+
 # brevantic_install_missing [more packages...]
 brevantic_install_missing() {
   local missing=()

@@ -1,0 +1,21 @@
+# Fails unless the executable EXE imports only DLLs that every Windows has, so that it runs
+# without any MinGW runtime DLL beside it. OBJDUMP reads its import table.
+cmake_policy(VERSION 3.25)
+set(system_dlls advapi32.dll ddraw.dll gdi32.dll kernel32.dll msvcrt.dll ole32.dll rpcrt4.dll
+                user32.dll winmm.dll)
+execute_process(COMMAND ${OBJDUMP} -p ${EXE} OUTPUT_VARIABLE dump RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "${OBJDUMP} cannot read ${EXE}")
+endif()
+string(REGEX MATCHALL "DLL Name: [^\r\n]+" imports "${dump}")
+if(NOT imports)
+  message(FATAL_ERROR "${EXE} has no import table")
+endif()
+foreach(import ${imports})
+  string(REPLACE "DLL Name: " "" dll "${import}")
+  string(TOLOWER "${dll}" dll)
+  if(NOT dll IN_LIST system_dlls)
+    message(FATAL_ERROR "${EXE} imports ${dll}, which is not part of Windows")
+  endif()
+  message(STATUS "imports ${dll}")
+endforeach()

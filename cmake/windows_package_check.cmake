@@ -1,0 +1,33 @@
+# Checks the Windows package ZIP (scripts/windows_build.sh --package): exactly the two programs
+# of BUILD (build-windows/), the music of SOURCE and the read-me, unpacked into WORK.
+cmake_policy(VERSION 3.25)
+file(REMOVE_RECURSE ${WORK})
+file(MAKE_DIRECTORY ${WORK})
+execute_process(COMMAND ${CMAKE_COMMAND} -E tar xf ${ZIP} WORKING_DIRECTORY ${WORK}
+                RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "${ZIP} does not unpack")
+endif()
+file(GLOB_RECURSE found RELATIVE ${WORK} ${WORK}/*)
+list(SORT found)
+set(expected brevantic-intro/README.txt brevantic-intro/brevantic-intro-x64.exe
+             brevantic-intro/brevantic-intro.exe brevantic-intro/kavrin.dat)
+if(NOT found STREQUAL expected)
+  message(FATAL_ERROR "the package holds ${found}, not ${expected}")
+endif()
+foreach(pair "brevantic-intro.exe;${BUILD}/i686/brevantic-intro.exe"
+             "brevantic-intro-x64.exe;${BUILD}/x86_64/brevantic-intro.exe"
+             "kavrin.dat;${SOURCE}/kavrin.dat")
+  list(GET pair 0 packed)
+  list(GET pair 1 original)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${WORK}/brevantic-intro/${packed}
+                          ${original} RESULT_VARIABLE different)
+  if(different)
+    message(FATAL_ERROR "${packed} in the package is not ${original}")
+  endif()
+endforeach()
+file(READ ${WORK}/brevantic-intro/README.txt readme HEX)
+if(NOT readme MATCHES "0d0a$")
+  message(FATAL_ERROR "the read-me's lines do not end in CR LF")
+endif()
+file(REMOVE_RECURSE ${WORK})

@@ -1,0 +1,30 @@
+// The part of the XM player that every output shares: the file callbacks, loading a module
+// through them with libopenmpt, and rendering it. Each output (the host's audio on Linux and in
+// the browser, waveOut on Windows) adds xm_init_output, xm_play, xm_free_song and
+// xm_close_output over these.
+#pragma once
+
+#include "xm_player.h"
+
+#include <cstdint>
+
+struct openmpt_module;
+
+namespace xm {
+
+// A loaded song: what an xm_song handle points to.
+struct song {
+  openmpt_module *module = nullptr;
+};
+
+// True once xm_set_file_callbacks has installed a complete set.
+bool callbacks_installed();
+
+// Fills `frames` frames of interleaved 16-bit stereo at `rate` Hz from the song, endlessly
+// looping; whatever the song cannot give is silence. Returns the frames the song gave.
+int render(song *playing, int rate, std::int16_t *stereo, int frames);
+
+// Releases a song that no output mixes any more.
+void destroy(song *finished);
+
+} // namespace xm

@@ -1,0 +1,40 @@
+// Tests of the native Windows build under Wine share one Xvfb and one Wine prefix (a prefix
+// takes about ten seconds and 700 MB to make), set up once for the suite.
+#pragma once
+
+#include "support/xvfb_server.h"
+#include "windows/wine_session.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+class UnderWine : public ::testing::Test {
+public:
+  static void SetUpTestSuite();
+  static void TearDownTestSuite();
+  void SetUp() override;
+
+  // Starts `program` in a 1024×768 virtual desktop with run_folder() as its current folder,
+  // waits until `ready` holds, types Escape into the desktop and waits for the run log, then
+  // ends the session's Wine. Returns the run log; a failure is reported through gtest.
+  std::string run_until_escape(const std::string &program, const std::vector<std::string> &settings,
+                               const std::function<bool()> &ready, const char *waiting_for);
+
+protected:
+  static inline testing_support::xvfb_server *server_ = nullptr;
+  static inline testing_support::wine_session *wine_ = nullptr;
+  static inline bool booted_ = false;
+};
+
+namespace testing_support {
+
+// Polls `ready` every 100 ms for up to `limit`; true once it holds.
+bool wait_until(const std::function<bool()> &ready, std::chrono::milliseconds limit);
+
+std::string read_whole_file(const std::string &path);
+
+} // namespace testing_support
