@@ -39,6 +39,7 @@ int main(int argc, char **argv) {
   }
   std::string music = read_file("kavrin.dat");
   whole_run_options options;
+  options.end_show_at_step = 0; // the page's own input ends it
   options.files.push_back({"kavrin.dat", music});
   whole_run_result run = run_whole_intro(settings, options);
   remove_tree(run.directory);

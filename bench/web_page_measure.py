@@ -1,0 +1,31 @@
+#!/usr/bin/python3
+# The web page's size, time to the first frame, frame pacing and sound over 30 s in headless
+# Chromium:  bench/web_page_measure.py build-web/page
+import os, sys, time, gzip
+page_dir = os.path.abspath(sys.argv[1])
+sys.argv = ['x', page_dir, '.', 'x']
+exec(open(os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'tests', 'web', 'browser_test.py')).read().split('class TheShowInTheBrowser')[0])
+for name in sorted(os.listdir(page_dir)):
+    data = open(os.path.join(page_dir, name), 'rb').read()
+    print('%-20s %9d bytes, %9d gzipped' % (name, len(data), len(gzip.compress(data, 9))))
+p = Page()
+try:
+    p.wait_for(lambda: p.js('return brevanticPage.readyAt'), 30)
+    ready = p.js('return brevanticPage.readyAt')
+    p.press('x')
+    p.wait_for(lambda: p.js('return brevanticPage.shownAt.length > 0'), 30)
+    first = p.js('return brevanticPage.shownAt[0] - brevanticPage.startedAt')
+    time.sleep(30)
+    r = p.js('''var t = brevanticPage.shownAt, d = [];
+      for (var i = 1; i < t.length; i++) d.push(t[i] - t[i - 1]);
+      d.sort(function (a, b) { return a - b; });
+      var sum = d.reduce(function (a, b) { return a + b; }, 0);
+      return {frames: d.length + 1, mean: sum / d.length, median: d[d.length >> 1],
+              p1: d[Math.floor(d.length * 0.01)], p99: d[Math.floor(d.length * 0.99)],
+              max: d[d.length - 1], over25ms: d.filter(function (x) { return x > 25; }).length,
+              flips: brevanticPage.flips, audio: brevanticPage.audio};''')
+    print('page ready (script, wasm, kavrin.dat) %.0f ms after navigation' % ready)
+    print('first frame %.1f ms after the starting key' % first)
+    print(r)
+finally:
+    p.close()
