@@ -411,7 +411,7 @@ TEST_F(StandInOnXvfb, TheOpeningShowsOnTheScreenAndTheShowFollows) {
     show = view == -1;
   }
   const bool ended_by_itself = run.finished;
-  testing_support::run_xdotool(*server_, {"key", "Escape"});
+  test_support::run_xdotool(*server_, {"key", "Escape"});
   if (!run.finished)
     run = intro.wait(60s);
   ASSERT_TRUE(run.finished);

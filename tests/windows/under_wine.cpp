@@ -9,10 +9,10 @@
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using testing_support::read_whole_file;
-using testing_support::wait_until;
+using test_support::read_file;
+using test_support::wait_until;
 
-namespace testing_support {
+namespace test_support {
 
 bool wait_until(const std::function<bool()> &ready, std::chrono::milliseconds limit) {
   auto deadline = std::chrono::steady_clock::now() + limit;
@@ -24,19 +24,14 @@ bool wait_until(const std::function<bool()> &ready, std::chrono::milliseconds li
   return true;
 }
 
-std::string read_whole_file(const std::string &path) {
-  std::ifstream file(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(file), {});
-}
-
-} // namespace testing_support
+} // namespace test_support
 
 void UnderWine::SetUpTestSuite() {
   // Wine makes and destroys X windows while the tests look for theirs; a window gone between
   // listing it and reading its name is no failure of the test.
   XSetErrorHandler([](Display *, XErrorEvent *) { return 0; });
-  server_ = new testing_support::xvfb_server(1024, 768);
-  wine_ = new testing_support::wine_session(*server_);
+  server_ = new test_support::xvfb_server(1024, 768);
+  wine_ = new test_support::wine_session(*server_);
   booted_ = !server_->name().empty() && wine_->boot();
   if (booted_)
     fs::copy_file(BREVANTIC_SOURCE_DIR "/kavrin.dat", wine_->run_folder() + "/kavrin.dat");
@@ -64,7 +59,7 @@ std::string UnderWine::run_until_escape(const std::string &program,
     ADD_FAILURE() << "Wine did not start";
     return {};
   }
-  testing_support::x_client client(*server_);
+  test_support::x_client client(*server_);
   bool shown = wait_until([&] { return client.find_window("brevantic - Wine desktop") != 0; }, 60s);
   // Wine draws through Mesa's software renderer: on a busy machine a flip can take a tenth of a
   // second or more, and the opening pumps no messages, so Escape waits for the show.
@@ -75,10 +70,10 @@ std::string UnderWine::run_until_escape(const std::string &program,
   }
   EXPECT_FALSE(fs::exists(log_path)) << "the intro ended before Escape";
   // Wine has given the keyboard focus to the intro's window: the key goes there.
-  EXPECT_TRUE(testing_support::run_xdotool(*server_, {"key", "Escape"}));
+  EXPECT_TRUE(test_support::run_xdotool(*server_, {"key", "Escape"}));
   EXPECT_TRUE(wait_until(
-      [&] { return read_whole_file(log_path).find("End of Logfile") != std::string::npos; }, 300s))
+      [&] { return read_file(log_path).find("End of Logfile") != std::string::npos; }, 300s))
       << "Escape did not end the run";
   wine_->stop();
-  return read_whole_file(log_path);
+  return read_file(log_path);
 }

@@ -2,6 +2,7 @@
 // takes about ten seconds and 700 MB to make), set up once for the suite.
 #pragma once
 
+#include "support/files.h"
 #include "support/xvfb_server.h"
 #include "windows/wine_session.h"
 
@@ -25,16 +26,14 @@ public:
                                const std::function<bool()> &ready, const char *waiting_for);
 
 protected:
-  static inline testing_support::xvfb_server *server_ = nullptr;
-  static inline testing_support::wine_session *wine_ = nullptr;
+  static inline test_support::xvfb_server *server_ = nullptr;
+  static inline test_support::wine_session *wine_ = nullptr;
   static inline bool booted_ = false;
 };
 
-namespace testing_support {
+namespace test_support {
 
 // Polls `ready` every 100 ms for up to `limit`; true once it holds.
 bool wait_until(const std::function<bool()> &ready, std::chrono::milliseconds limit);
 
-std::string read_whole_file(const std::string &path);
-
-} // namespace testing_support
+} // namespace test_support

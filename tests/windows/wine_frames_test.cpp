@@ -84,7 +84,7 @@ int channel_steps(std::uint16_t a, std::uint16_t b) {
 
 // Runs the Windows build with the recording ddraw.dll beside it until it has recorded `count`
 // flips.
-std::vector<testing_support::wine_frame> wine_frames(UnderWine &test, const std::string &folder,
+std::vector<test_support::wine_frame> wine_frames(UnderWine &test, const std::string &folder,
                                                      int count) {
   std::string program = folder + "/brevantic-intro.exe";
   fs::copy_file(WINDOWS_EXE_X86_64, program, fs::copy_options::overwrite_existing);
@@ -103,11 +103,11 @@ std::vector<testing_support::wine_frame> wine_frames(UnderWine &test, const std:
                         recorded, "the flips were not recorded");
   fs::remove(program);
   fs::remove(folder + "/ddraw.dll");
-  return testing_support::read_flip_recording(recording);
+  return test_support::read_flip_recording(recording);
 }
 
 TEST_F(UnderWine, FramesEqualTheTestHostsExceptForTheEnlargedBackground) {
-  std::vector<testing_support::wine_frame> wine =
+  std::vector<test_support::wine_frame> wine =
       wine_frames(*this, wine_->run_folder(), flips_compared());
   ASSERT_GE(int(wine.size()), flips_compared());
 
@@ -122,7 +122,7 @@ TEST_F(UnderWine, FramesEqualTheTestHostsExceptForTheEnlargedBackground) {
   long background_pixels = 0, background_differences = 0;
   int largest_step = 0;
   for (int flip = 1; flip <= flips_compared(); ++flip) {
-    const testing_support::wine_frame &shown = wine[std::size_t(flip - 1)];
+    const test_support::wine_frame &shown = wine[std::size_t(flip - 1)];
     ASSERT_EQ(shown.width, 320u);
     ASSERT_EQ(shown.height, 240u);
     ASSERT_EQ(shown.bits_per_pixel, 16u);

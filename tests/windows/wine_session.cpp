@@ -14,7 +14,7 @@
 
 extern char **environ;
 
-namespace testing_support {
+namespace test_support {
 
 namespace {
 
@@ -234,4 +234,4 @@ std::vector<wine_frame> read_flip_recording(const std::string &path) {
   return frames;
 }
 
-} // namespace testing_support
+} // namespace test_support

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace testing_support {
+namespace test_support {
 
 class wine_session {
 public:
@@ -67,4 +67,4 @@ struct wine_frame {
 // The frames in a recording, in the order of the flips; a frame cut short ends the list.
 std::vector<wine_frame> read_flip_recording(const std::string &path);
 
-} // namespace testing_support
+} // namespace test_support

@@ -94,7 +94,7 @@ TEST_F(UnderWine, IntroRunsInSixteenBitsWithItsMusicAndEndsOnEscape) {
   // The sound that reached the device is the module's own. The Windows player decodes with the
   // same libopenmpt source as the Linux player, built by another compiler over another C
   // runtime: a sample may come out one step apart where the two round differently.
-  std::vector<std::int16_t> captured = testing_support::read_wav_samples(wine_->sound_capture());
+  std::vector<std::int16_t> captured = test_support::read_wav_samples(wine_->sound_capture());
   ASSERT_GT(captured.size(), std::size_t(2 * output_rate)) << "less than a second of sound";
   // Once more than was captured: the added silence makes the capture the longer of the two.
   std::vector<std::int16_t> reference =
