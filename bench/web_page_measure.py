@@ -1,14 +1,19 @@
 #!/usr/bin/python3
 # The web page's size, time to the first frame, frame pacing and sound over 30 s in headless
 # Chromium:  bench/web_page_measure.py build-web/page
-import os, sys, time, gzip
+import gzip
+import os
+import sys
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'tests', 'web'))
+from page_session import Page
+
 page_dir = os.path.abspath(sys.argv[1])
-sys.argv = ['x', page_dir, '.', 'x']
-exec(open(os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'tests', 'web', 'browser_test.py')).read().split('class TheShowInTheBrowser')[0])
 for name in sorted(os.listdir(page_dir)):
     data = open(os.path.join(page_dir, name), 'rb').read()
     print('%-20s %9d bytes, %9d gzipped' % (name, len(data), len(gzip.compress(data, 9))))
-p = Page()
+p = Page(page_dir)
 try:
     p.wait_for(lambda: p.js('return brevanticPage.readyAt'), 30)
     ready = p.js('return brevanticPage.readyAt')

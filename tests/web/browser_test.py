@@ -6,23 +6,18 @@
 PAGE_DIR is the web build's page, SOURCE_DIR the repository (its artwork is what the canvas
 must show), REFERENCE_FRAMES the program that draws the test host's frames for the same run.
 """
-import base64
-import functools
-import http.server
 import os
 import shutil
 import struct
 import subprocess
 import sys
 import tempfile
-import threading
 import time
 import unittest
 
-from selenium import webdriver
-from selenium.webdriver.chrome.service import Service
-from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.keys import Keys
+
+from page_session import Page
 
 PAGE_DIR, SOURCE_DIR, REFERENCE_FRAMES = map(os.path.abspath, sys.argv[1:4])
 del sys.argv[1:4]
@@ -53,64 +48,6 @@ def colours(rows):
     return {pixel for row in rows for pixel in row if pixel != GREEN}
 
 
-class QuietHandler(http.server.SimpleHTTPRequestHandler):
-    def log_message(self, *args):
-        pass
-
-
-class Page:
-    """The page in a fresh headless Chromium, served on a free port of 127.0.0.1."""
-
-    def __init__(self, query=''):
-        handler = functools.partial(QuietHandler, directory=PAGE_DIR)
-        self.server = http.server.ThreadingHTTPServer(('127.0.0.1', 0), handler)
-        threading.Thread(target=self.server.serve_forever, daemon=True).start()
-        self.profile = tempfile.mkdtemp()
-        options = webdriver.ChromeOptions()
-        options.binary_location = '/usr/bin/chromium'
-        for argument in ['--headless=new', '--no-sandbox', '--disable-gpu', '--no-first-run',
-                         '--autoplay-policy=no-user-gesture-required', '--disable-sync',
-                         '--disable-background-networking', '--disable-component-update',
-                         '--disable-background-timer-throttling', '--window-size=800,600',
-                         '--user-data-dir=' + self.profile]:
-            options.add_argument(argument)
-        self.driver = webdriver.Chrome(service=Service('/usr/bin/chromedriver'), options=options)
-        port = self.server.server_address[1]
-        self.driver.get('http://127.0.0.1:%d/index.html%s' % (port, query))
-        self.wait_for(lambda: self.js('return typeof brevanticPage !== "undefined"'), 30)
-
-    def close(self):
-        self.driver.quit()
-        self.server.shutdown()
-        shutil.rmtree(self.profile, ignore_errors=True)
-
-    def js(self, script, *args):
-        return self.driver.execute_script(script, *args)
-
-    def press(self, key):
-        ActionChains(self.driver).send_keys(key).perform()
-
-    def wait_for(self, condition, seconds, what='the condition'):
-        deadline = time.monotonic() + seconds
-        while time.monotonic() < deadline:
-            value = condition()
-            if value:
-                return value
-            time.sleep(0.02)
-        raise AssertionError('%s not met within %d s' % (what, seconds))
-
-    def canvas(self):
-        """The canvas's 320×240 pixels as bytes R, G, B, A."""
-        encoded = self.js('''
-            var canvas = document.getElementById('screen');
-            var data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
-            var text = '';
-            for (var i = 0; i < data.length; i += 0x8000)
-              text += String.fromCharCode.apply(null, data.subarray(i, i + 0x8000));
-            return btoa(text);''')
-        return base64.b64decode(encoded)
-
-
 def pixel(frame, x, y):
     i = (y * 320 + x) * 4
     return tuple(frame[i:i + 3])
@@ -130,7 +67,7 @@ class TheShowInTheBrowser(unittest.TestCase):
     """The page on the real clock, as a visitor sees and hears it."""
 
     def test_opening_show_meter_music_and_log(self):
-        page = Page()
+        page = Page(PAGE_DIR)
         try:
             status = page.js('return document.getElementById("status").textContent')
             self.assertIn('Brevantic Intro', status)
@@ -194,7 +131,7 @@ class TheSameFramesAsTheTestHost(unittest.TestCase):
 
     def test_frames_at_chosen_flips_equal_the_test_hosts(self):
         query = '?BREVANTIC_VIRTUAL_CLOCK=1&BREVANTIC_HOLD_AT=' + ','.join(map(str, self.HOLDS))
-        page = Page(query)
+        page = Page(PAGE_DIR, query)
         canvas = {}
         try:
             page.press('x')
