@@ -1,5 +1,6 @@
 // Sound through SDL's disk audio driver: the real audio path, written to a file.
 #include "host/sdl/sdl_host.h"
+#include "support/waiting.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,7 @@
 namespace {
 
 using namespace std::chrono_literals;
+using test_support::wait_until;
 
 // Fills every sample with the next value of a counter from 1, so the file shows order and loss
 // and silence (0) stands out.
@@ -33,16 +35,6 @@ struct counting_mixer {
     ++self->calls;
   }
 };
-
-template <typename Predicate> bool wait_until(Predicate done, std::chrono::milliseconds limit) {
-  auto end = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end)
-      return false;
-    std::this_thread::sleep_for(5ms);
-  }
-  return true;
-}
 
 class SdlHostSound : public ::testing::Test {
 protected:
@@ -64,7 +56,7 @@ TEST_F(SdlHostSound, MixedSamplesReachTheDeviceInOrderAt16BitStereo) {
   {
     platform::sdl_host host(platform::sdl_host_settings{});
     ASSERT_TRUE(host.open_audio(44100, &counting_mixer::mix, &mixer));
-    ASSERT_TRUE(wait_until([&] { return mixer.calls >= 4; }, 10s));
+    ASSERT_TRUE(wait_until([&] { return mixer.calls >= 4; }, 10s, 5ms));
     host.close_audio();
   }
   std::ifstream file(path_, std::ios::binary);
@@ -90,13 +82,13 @@ TEST_F(SdlHostSound, NoMixingWhileLockedAndNoneAfterTheClose) {
   counting_mixer mixer;
   platform::sdl_host host(platform::sdl_host_settings{});
   ASSERT_TRUE(host.open_audio(44100, &counting_mixer::mix, &mixer));
-  ASSERT_TRUE(wait_until([&] { return mixer.calls >= 1; }, 10s));
+  ASSERT_TRUE(wait_until([&] { return mixer.calls >= 1; }, 10s, 5ms));
   host.lock_audio();
   int while_locked = mixer.calls;
   std::this_thread::sleep_for(150ms); // several buffers' worth
   EXPECT_EQ(mixer.calls, while_locked);
   host.unlock_audio();
-  EXPECT_TRUE(wait_until([&] { return mixer.calls > while_locked; }, 10s));
+  EXPECT_TRUE(wait_until([&] { return mixer.calls > while_locked; }, 10s, 5ms));
   host.close_audio();
   int after_close = mixer.calls;
   std::this_thread::sleep_for(100ms);

@@ -12,20 +12,6 @@ using namespace std::chrono_literals;
 using test_support::read_file;
 using test_support::wait_until;
 
-namespace test_support {
-
-bool wait_until(const std::function<bool()> &ready, std::chrono::milliseconds limit) {
-  auto deadline = std::chrono::steady_clock::now() + limit;
-  while (!ready()) {
-    if (std::chrono::steady_clock::now() > deadline)
-      return false;
-    std::this_thread::sleep_for(100ms);
-  }
-  return true;
-}
-
-} // namespace test_support
-
 void UnderWine::SetUpTestSuite() {
   // Wine makes and destroys X windows while the tests look for theirs; a window gone between
   // listing it and reading its name is no failure of the test.

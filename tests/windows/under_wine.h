@@ -3,6 +3,7 @@
 #pragma once
 
 #include "support/files.h"
+#include "support/waiting.h"
 #include "support/xvfb_server.h"
 #include "windows/wine_session.h"
 
@@ -30,10 +31,3 @@ protected:
   static inline test_support::wine_session *wine_ = nullptr;
   static inline bool booted_ = false;
 };
-
-namespace test_support {
-
-// Polls `ready` every 100 ms for up to `limit`; true once it holds.
-bool wait_until(const std::function<bool()> &ready, std::chrono::milliseconds limit);
-
-} // namespace test_support
