@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -13,20 +15,34 @@ TEST(FrameStats, CountsTheBlanksThatPassedWithoutAFlip) {
   struct stats_case {
     std::vector<long long> blanks;
     const char *counts;
+    const char *where;
   };
   const stats_case cases[] = {
-      {{7}, "flips=1 missed_blanks=0"},
-      {{1, 2, 3, 4}, "flips=4 missed_blanks=0"},
-      {{1, 2, 5, 6, 8}, "flips=5 missed_blanks=3"},
-      {{100, 160}, "flips=2 missed_blanks=59"},
+      {{7}, "flips=1 missed_blanks=0", "first_blank=7 missed_at="},
+      {{1, 2, 3, 4}, "flips=4 missed_blanks=0", "first_blank=1 missed_at="},
+      {{1, 2, 5, 6, 8}, "flips=5 missed_blanks=3", "first_blank=1 missed_at=3+2,7+1"},
+      {{100, 160}, "flips=2 missed_blanks=59", "first_blank=100 missed_at=101+59"},
   };
   for (const stats_case &c : cases) {
     platform::frame_stats stats;
     for (long long blank : c.blanks)
       stats.flip_at_blank(blank);
-    EXPECT_EQ(stats.line().rfind(std::string(c.counts) + " first_flip_unix_ns=", 0), 0u)
-        << stats.line();
+    const std::string line = stats.line();
+    EXPECT_EQ(line.rfind(std::string(c.counts) + " first_flip_unix_ns=", 0), 0u) << line;
+    EXPECT_EQ(line.substr(line.find(" first_blank=") + 1), c.where) << line;
   }
+}
+
+TEST(FrameStats, ListsOnlyTheFirstGapsButCountsEveryMiss) {
+  platform::frame_stats stats;
+  const long long gaps = platform::frame_stats::listed_gaps + 10;
+  for (long long blank = 0; blank <= 2 * gaps; blank += 2)
+    stats.flip_at_blank(blank);
+  const std::string line = stats.line();
+  EXPECT_NE(line.find(" missed_blanks=" + std::to_string(gaps) + " "), std::string::npos);
+  const std::string listed = line.substr(line.find("missed_at="));
+  EXPECT_EQ(std::count(listed.begin(), listed.end(), '+'),
+            std::ptrdiff_t(platform::frame_stats::listed_gaps));
 }
 
 } // namespace

@@ -5,19 +5,28 @@
 namespace platform {
 
 void frame_stats::flip_at_blank(std::int64_t blank) {
-  if (flips_ == 0)
+  if (flips_ == 0) {
     first_flip_unix_ns_ = std::chrono::duration_cast<std::chrono::nanoseconds>(
                               std::chrono::system_clock::now().time_since_epoch())
                               .count();
-  else if (blank > last_blank_ + 1)
+    first_blank_ = blank;
+  } else if (blank > last_blank_ + 1) {
     missed_blanks_ += blank - last_blank_ - 1;
+    if (gaps_.size() < listed_gaps)
+      gaps_.emplace_back(last_blank_ + 1, blank - last_blank_ - 1);
+  }
   last_blank_ = blank;
   ++flips_;
 }
 
 std::string frame_stats::line() const {
-  return "flips=" + std::to_string(flips_) + " missed_blanks=" + std::to_string(missed_blanks_) +
-         " first_flip_unix_ns=" + std::to_string(first_flip_unix_ns_);
+  std::string text = "flips=" + std::to_string(flips_) +
+                     " missed_blanks=" + std::to_string(missed_blanks_) +
+                     " first_flip_unix_ns=" + std::to_string(first_flip_unix_ns_) +
+                     " first_blank=" + std::to_string(first_blank_) + " missed_at=";
+  for (std::size_t i = 0; i < gaps_.size(); ++i)
+    text += (i ? "," : "") + std::to_string(gaps_[i].first) + "+" + std::to_string(gaps_[i].second);
+  return text;
 }
 
 void frame_stats::append_to(const std::string &path) const {

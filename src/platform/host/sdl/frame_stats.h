@@ -3,8 +3,11 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace platform {
 
@@ -12,17 +15,23 @@ class frame_stats {
 public:
   // A flip waited for blank number `blank` of the display's timeline.
   void flip_at_blank(std::int64_t blank);
-  // "flips=N missed_blanks=M first_flip_unix_ns=T": blanks that passed with no flip between the
-  // first flip and the last, and when the first flip came (wall clock).
+  // "flips=N missed_blanks=M first_flip_unix_ns=T first_blank=B missed_at=b+n,...": blanks that
+  // passed with no flip between the first flip and the last, when the first flip came (wall
+  // clock) and at which blank, and where the misses were (n blanks missed from blank b on; the
+  // first `listed_gaps` gaps), so that a measurement can count those of a stretch of the run.
   std::string line() const;
   // Appends line() to `path`; nothing when the path is empty or no flip was made.
   void append_to(const std::string &path) const;
+
+  static constexpr std::size_t listed_gaps = 4096;
 
 private:
   std::int64_t flips_ = 0;
   std::int64_t missed_blanks_ = 0;
   std::int64_t last_blank_ = -1;
   std::int64_t first_flip_unix_ns_ = 0;
+  std::int64_t first_blank_ = 0;
+  std::vector<std::pair<std::int64_t, std::int64_t>> gaps_; // (first blank missed, blanks missed)
 };
 
 } // namespace platform
