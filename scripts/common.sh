@@ -3,10 +3,11 @@ set -euo pipefail
 
 BREVANTIC_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 # xfonts-base: the X core fonts that SDL's message box draws its text with; without them no box
-# can be shown on an X server.
+# can be shown on an X server. dpkg-dev and file: CPack's Debian package finds its dependencies
+# with dpkg-shlibdeps, and finds the programs to ask about with file.
 BREVANTIC_PACKAGES=(cmake ninja-build g++ pkg-config libsdl2-dev libopenmpt-dev libgtest-dev
   libgmock-dev libbenchmark-dev zlib1g-dev libpng-dev g++-mingw-w64-i686 xvfb xdotool x11-utils
-  x11-apps xauth xfonts-base dpkg-dev desktop-file-utils)
+  x11-apps xauth xfonts-base dpkg-dev file desktop-file-utils)
 # Only the tests need these: the capture's --video runs ffmpeg.
 BREVANTIC_TEST_PACKAGES=(ffmpeg)
 
