@@ -44,13 +44,19 @@ add_executable(brevantic src/platform/host/web/web_main.cpp)
 target_link_libraries(brevantic PRIVATE brevantic_intro_code brevantic_platform
                                         brevantic_resources)
 # Asyncify lets the intro's blocking loop wait in Flip and GetMessageA while the browser runs.
-# Data starts at 64 KiB, as on Windows, whose lowest 64 KiB are never mapped: a pointer is never
-# mistaken for a resource number (IS_INTRESOURCE).
+# It instruments every function that makes an indirect call, since Flip is reached through a
+# vtable; libopenmpt's functions (web_asyncify_remove.json) never wait, as the player calls
+# libopenmpt only to load and to mix, and its callbacks only read the music file, so they are
+# left as compiled: a fifth less wasm. Data starts at 64 KiB, as on Windows, whose lowest 64 KiB
+# are never mapped: a pointer is never mistaken for a resource number (IS_INTRESOURCE).
 target_link_options(brevantic PRIVATE
   -sGLOBAL_BASE=65536 -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536 -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT=web
+  -sASYNCIFY_REMOVE=@${PROJECT_SOURCE_DIR}/cmake/web_asyncify_remove.json
   -sEXIT_RUNTIME=1 --pre-js ${WEB_PAGE_DIR}/web_host.js)
-set_target_properties(brevantic PROPERTIES LINK_DEPENDS ${WEB_PAGE_DIR}/web_host.js
-                                           RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/page)
+set_target_properties(
+  brevantic PROPERTIES LINK_DEPENDS
+                       "${WEB_PAGE_DIR}/web_host.js;${PROJECT_SOURCE_DIR}/cmake/web_asyncify_remove.json"
+                       RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/page)
 
 # The page: everything a static file server hands out, in page/ of the build folder.
 set(WEB_STATIC_FILES ${WEB_PAGE_DIR}/index.html ${WEB_PAGE_DIR}/brevantic-audio.js
