@@ -1,8 +1,8 @@
 #include "display/display.h"
 #include "display/surfaces.h"
-#include "shell/error_box.h"
 #include "shell/flags.h"
 #include "shell/shell.h"
+#include "support/error_box_text.h"
 #include "support/fixture_artwork.h"
 #include "support/in_child.h"
 #include "support/whole_run.h"
@@ -16,10 +16,6 @@
 #include <vector>
 
 namespace {
-
-std::string box_text(const std::string &context, HRESULT result) {
-  return context + "\n\nDirectX Error:\n\n" + directx_error_text(result) + "\n\n";
-}
 
 whole_run_options with_fixture_artwork() {
   whole_run_options options;
@@ -55,7 +51,7 @@ TEST_P(DisplayFailure, ShowsItsStepAndReleasesWhatWasMade) {
   ASSERT_EQ(run.observed.message_boxes.size(), 1u) << run.stderr_text;
   const platform::observed_message_box &box = run.observed.message_boxes[0];
   EXPECT_EQ(box.caption, "Brevantic Intro");
-  EXPECT_EQ(box.text, box_text(c.context, c.shown_result));
+  EXPECT_EQ(box.text, test_support::directx_box_text(c.context, c.shown_result));
   EXPECT_TRUE(box.cursor_visible);
   EXPECT_FALSE(box.display_taken);
   EXPECT_EQ(run.observed.display_events, c.display_events);

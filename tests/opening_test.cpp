@@ -4,8 +4,8 @@
 #include "display/display.h"
 #include "display/surfaces.h"
 #include "opening/opening.h"
-#include "shell/error_box.h"
 #include "shell/shell.h"
+#include "support/error_box_text.h"
 #include "support/in_child.h"
 #include "support/opening_frames.h"
 #include "support/run_timeline.h"
@@ -217,10 +217,6 @@ INSTANTIATE_TEST_SUITE_P(Modes, OpeningBuffers, testing::ValuesIn(modes),
                            return std::string(info.param.name);
                          });
 
-std::string box_text(const std::string &context, HRESULT result) {
-  return context + "\n\nDirectX Error:\n\n" + directx_error_text(result) + "\n\n";
-}
-
 struct failure_case {
   const char *name;
   pixel_layout layout; // 24 bits, or the 16-bit mode alone
@@ -251,7 +247,7 @@ TEST_P(OpeningFailure, ShowsItsStepAndEndsTheRun) {
   ASSERT_EQ(run.observed.message_boxes.size(), 1u) << run.stderr_text;
   const platform::observed_message_box &box = run.observed.message_boxes[0];
   EXPECT_EQ(box.caption, "Brevantic Intro");
-  EXPECT_EQ(box.text, box_text(c.context, c.fault.result));
+  EXPECT_EQ(box.text, test_support::directx_box_text(c.context, c.fault.result));
   EXPECT_TRUE(box.cursor_visible);
   EXPECT_FALSE(box.display_taken);
   ASSERT_FALSE(run.observed.display_events.empty());
@@ -337,7 +333,8 @@ TEST(OpeningFailure, TheMusicPlaysOnUnderTheBox) {
   remove_tree(run.directory);
   EXPECT_EQ(run.exit_code, 1);
   ASSERT_EQ(run.observed.message_boxes.size(), 1u) << run.stderr_text;
-  EXPECT_EQ(run.observed.message_boxes[0].text, box_text(background_flip, DDERR_SURFACELOST));
+  EXPECT_EQ(run.observed.message_boxes[0].text,
+            test_support::directx_box_text(background_flip, DDERR_SURFACELOST));
   EXPECT_TRUE(run.observed.audio_open);
   EXPECT_GT(run.observed.mixed_frames, 0);
 }

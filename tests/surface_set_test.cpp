@@ -2,8 +2,8 @@
 #include "display/artwork.h"
 #include "display/display.h"
 #include "display/surfaces.h"
-#include "shell/error_box.h"
 #include "shell/shell.h"
+#include "support/error_box_text.h"
 #include "support/fixture_artwork.h"
 #include "support/in_child.h"
 #include "support/whole_run.h"
@@ -18,10 +18,6 @@
 #include <vector>
 
 namespace {
-
-std::string box_text(const std::string &context, HRESULT result) {
-  return context + "\n\nDirectX Error:\n\n" + directx_error_text(result) + "\n\n";
-}
 
 // The ten surfaces in the order they are created, with what each is made as.
 struct surface_row {
@@ -58,7 +54,7 @@ void expect_error_exit(const whole_run_result &run, const std::string &context, 
   EXPECT_EQ(run.exit_code, 1);
   ASSERT_EQ(run.observed.message_boxes.size(), 1u) << run.stderr_text;
   const platform::observed_message_box &box = run.observed.message_boxes[0];
-  EXPECT_EQ(box.text, box_text(context, result));
+  EXPECT_EQ(box.text, test_support::directx_box_text(context, result));
   EXPECT_TRUE(box.cursor_visible);
   EXPECT_FALSE(box.display_taken);
   EXPECT_EQ(run.observed.debug_output, debug_output);
