@@ -97,15 +97,6 @@ rgb_picture read_png(const std::string &path) {
   return picture;
 }
 
-std::uint64_t fnv1a(const std::vector<std::uint8_t> &bytes) {
-  std::uint64_t hash = 0xCBF29CE484222325ull;
-  for (std::uint8_t byte : bytes) {
-    hash ^= byte;
-    hash *= 0x100000001B3ull;
-  }
-  return hash;
-}
-
 // The display's own pixel bytes from a captured picture, checking that every channel was
 // widened by repeating its bits: `bits` of red, green and blue.
 std::vector<std::uint8_t> display_bytes(const rgb_picture &picture, int red_bits, int green_bits,
@@ -242,7 +233,7 @@ TEST(CaptureProgram, EveryFlipAsTheDisplayShowedItAtEachDepth) {
       std::vector<std::uint8_t> bytes =
           display_bytes(picture, c.red_bits, c.green_bits, widening_error);
       ASSERT_EQ(widening_error, "") << name;
-      ASSERT_EQ(fnv1a(bytes), seen.observed.frames[i].hash) << name;
+      ASSERT_EQ(test_support::frame_hash(bytes), seen.observed.frames[i].hash) << name;
     }
     std::string log = read_file(folder + "/out/kavrin.log");
     EXPECT_NE(log.find(c.red_bits == 8 ? "320x240x24bpp" : "320x240x16bpp"), std::string::npos)
