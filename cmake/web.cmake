@@ -25,8 +25,9 @@ list(FILTER WEB_PLATFORM_SOURCES EXCLUDE REGEX "src/platform/host/sdl/sdl_(host|
 # The XM player's waveOut output belongs to the native Windows build.
 list(FILTER WEB_PLATFORM_SOURCES EXCLUDE REGEX "src/platform/xm/xm_player_waveout\\.cpp$")
 add_library(brevantic_platform STATIC ${WEB_PLATFORM_SOURCES})
+# As on the desktop, the intro sees only the platform's headers and the XM player's.
 target_include_directories(brevantic_platform PUBLIC src/platform/include src/platform/xm
-                                                     src/platform)
+                           PRIVATE src/platform)
 target_link_libraries(brevantic_platform PUBLIC brevantic_web_openmpt)
 
 set(INTRO_FOLDERS shell display show scrollers opening music)
@@ -41,6 +42,7 @@ target_link_libraries(brevantic_intro_code PUBLIC brevantic_platform)
 
 set(WEB_PAGE_DIR ${PROJECT_SOURCE_DIR}/src/platform/host/web)
 add_executable(brevantic src/platform/host/web/web_main.cpp)
+target_include_directories(brevantic PRIVATE src/platform)
 target_link_libraries(brevantic PRIVATE brevantic_intro_code brevantic_platform
                                         brevantic_resources)
 # Asyncify lets the intro's blocking loop wait in Flip and GetMessageA while the browser runs.
