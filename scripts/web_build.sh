@@ -14,9 +14,11 @@ brevantic_sudo() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
 }
 
-# The libopenmpt source package of the same version as the native build's library.
+# The libopenmpt source package of the same version as the native build's library. The
+# architecture is named: with a second architecture's libopenmpt-dev installed (the arm64 build),
+# the bare name matches both and prints both versions run together.
 brevantic_openmpt_version() {
-  dpkg-query -W -f='${source:Version}' libopenmpt-dev
+  dpkg-query -W -f='${source:Version}' "libopenmpt-dev:$(dpkg --print-architecture)"
 }
 
 # Debian's source packages of the suites the machine already uses, when no deb-src entry exists.

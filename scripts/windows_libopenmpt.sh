@@ -19,7 +19,7 @@ triple=$arch-w64-mingw32
 compiler=$triple-g++-posix
 c_compiler=$triple-gcc-posix
 
-version=$(dpkg-query -W -f='${Version}' libopenmpt-dev)
+version=$(dpkg-query -W -f='${Version}' "libopenmpt-dev:$(dpkg --print-architecture)")
 compiler_version="$($compiler -dumpfullversion)-$(dpkg-query -W -f='${Version}' mingw-w64-common)"
 cache=${BREVANTIC_CACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/brevantic}
 prefix=$cache/libopenmpt-$version-$triple-gcc$compiler_version
