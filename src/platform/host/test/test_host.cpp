@@ -9,15 +9,15 @@ namespace {
 // The host whose settings the fault plan came from.
 const test_host *g_fault_plan_owner = nullptr;
 
-std::uint64_t fnv1a(const std::uint8_t *bytes, std::size_t count, std::uint64_t hash) {
+} // namespace
+
+std::uint64_t frame_hash(const std::uint8_t *bytes, std::size_t count, std::uint64_t hash) {
   for (std::size_t i = 0; i < count; ++i) {
     hash ^= bytes[i];
     hash *= 0x100000001B3ull;
   }
   return hash;
 }
-
-} // namespace
 
 test_host::test_host(test_host_settings settings)
     : settings_(std::move(settings)),
@@ -85,10 +85,10 @@ void test_host::present(const pixel_buffer &front) {
   for (int flip : settings_.capture_flips)
     capture = capture || flip == frame.flip;
   if (capture || settings_.observe_every_flip) {
-    frame.hash = 0xCBF29CE484222325ull;
+    frame.hash = frame_hash_start;
     for (int y = 0; y < front.height; ++y) {
       const std::uint8_t *row = front.pixels + std::size_t(y) * front.pitch;
-      frame.hash = fnv1a(row, row_bytes, frame.hash);
+      frame.hash = frame_hash(row, row_bytes, frame.hash);
       if (capture)
         frame.pixels.insert(frame.pixels.end(), row, row + row_bytes);
     }

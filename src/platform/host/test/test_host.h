@@ -45,10 +45,15 @@ struct test_host_settings : display_offer {
   std::vector<planned_fault> faults;
 };
 
+// FNV-1a, the hash of an observed frame's pixel bytes; `hash` carries it on from earlier bytes.
+constexpr std::uint64_t frame_hash_start = 0xCBF29CE484222325ull;
+std::uint64_t frame_hash(const std::uint8_t *bytes, std::size_t count,
+                         std::uint64_t hash = frame_hash_start);
+
 struct observed_frame {
   int flip = 0;
   std::uint32_t clock = 0;
-  std::uint64_t hash = 0; // FNV-1a over the 320×240 front buffer's pixel bytes
+  std::uint64_t hash = 0; // frame_hash of the 320×240 front buffer's pixel bytes, rows packed
   pixel_layout layout = pixel_layout::rgb888;
   std::vector<std::uint8_t> pixels; // only for captured flips: rows top first, tightly packed
 };
