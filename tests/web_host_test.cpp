@@ -1,5 +1,6 @@
 // The browser host's parts that need no browser: its settings, its pacing arithmetic, its sound
 // queue, and how the page's key and mouse events become window messages.
+#include "host/vertical_blanks.h"
 #include "host/web/web_input.h"
 #include "host/web/web_settings.h"
 
@@ -67,11 +68,15 @@ TEST(WebHostPacing, BlanksLieOnASteadyTimeline) {
       {1025.0, 50, 2},                           // at 20 ms steps: 1020, 1040
       {1000.0 + 86400000.0 * 30, 60, 155520000}, // a month on, still exact
   };
+  const platform::blank_timeline blanks = platform::refresh_timeline(60);
   for (const blank_case &c : cases)
-    EXPECT_EQ(platform::blank_index_at_or_after(1000.0, c.at_ms, c.hz), c.index)
+    EXPECT_EQ(platform::refresh_timeline(c.hz).first_blank_from(
+                  platform::nanoseconds_since(1000.0, c.at_ms)),
+              c.index)
         << c.at_ms << " ms at " << c.hz << " Hz";
-  EXPECT_DOUBLE_EQ(platform::blank_time(1000.0, 60, 60), 2000.0);
-  EXPECT_DOUBLE_EQ(platform::blank_time(1000.0, 3, 50), 1060.0);
+  EXPECT_EQ(blanks.time_of(60), 1'000'000'000);
+  EXPECT_EQ(platform::nanoseconds_since(1000.0, 1060.0), 60'000'000);
+  EXPECT_EQ(platform::nanoseconds_since(1000.0, 999.0), 0);
 }
 
 TEST(WebHostSound, TopsTheQueueUpInWholeBlocks) {

@@ -1,5 +1,7 @@
 #include "host/test/test_host.h"
 
+#include "host/vertical_blanks.h"
+
 #include <cstdio>
 #include <utility>
 
@@ -56,10 +58,10 @@ bool test_host::display_lost() {
 
 void test_host::wait_vertical_blank() {
   // The next blank on a steady timeline that started with the clock.
-  std::uint64_t start = std::uint64_t(settings_.clock_start) * 1000;
-  std::uint64_t period = settings_.microseconds_per_vblank;
-  std::uint64_t elapsed = clock_microseconds_ - start;
-  clock_microseconds_ = start + (elapsed / period + 1) * period;
+  const std::uint64_t start = std::uint64_t(settings_.clock_start) * 1000;
+  const blank_timeline blanks = period_timeline(settings_.microseconds_per_vblank);
+  const std::int64_t elapsed = std::int64_t(clock_microseconds_ - start);
+  clock_microseconds_ = start + std::uint64_t(blanks.time_of(blanks.blank_at(elapsed) + 1));
   if (mix_) {
     std::int64_t frames = settings_.mix_frames_per_vblank;
     if (frames == 0)

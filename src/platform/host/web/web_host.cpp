@@ -1,6 +1,7 @@
 #include "host/web/web_host.h"
 
 #include "host/screen.h"
+#include "host/vertical_blanks.h"
 #include "host/web/web_input.h"
 
 #include <emscripten.h>
@@ -64,8 +65,7 @@ web_host::web_host(web_host_settings settings, web_input_sink post_input)
   set_input_sink(post_input);
   if (settings_.virtual_clock) {
     test_host_settings clock;
-    int hz = settings_.display.refresh_hz;
-    clock.microseconds_per_vblank = std::uint32_t((1000000 + hz / 2) / hz);
+    clock.microseconds_per_vblank = microseconds_per_blank(settings_.display.refresh_hz);
     virtual_clock_ = std::make_unique<test_host>(clock);
   }
 }
@@ -105,15 +105,17 @@ void web_host::wait_vertical_blank() {
   }
   // The first blank after the one shown last, and not one that has passed already; shown at the
   // browser's animation frame nearest to it.
-  int hz = settings_.display.refresh_hz;
-  std::int64_t target = std::max(
-      last_blank_ + 1, blank_index_at_or_after(blank_origin_ms_, emscripten_get_now(), hz));
-  double slack = blank_slack_fraction * 1000.0 / hz;
-  double due = blank_time(blank_origin_ms_, target, hz) - slack;
+  const blank_timeline blanks = refresh_timeline(settings_.display.refresh_hz);
+  std::int64_t target =
+      std::max(last_blank_ + 1,
+               blanks.first_blank_from(nanoseconds_since(blank_origin_ms_, emscripten_get_now())));
+  double slack = blank_slack_fraction * 1000.0 / settings_.display.refresh_hz;
+  double due = blank_origin_ms_ + double(blanks.time_of(target)) / 1e6 - slack;
   double now = page_animation_frame();
   while (now < due)
     now = page_animation_frame();
-  last_blank_ = std::max(target, blank_index_at_or_after(blank_origin_ms_, now - slack, hz));
+  last_blank_ =
+      std::max(target, blanks.first_blank_from(nanoseconds_since(blank_origin_ms_, now - slack)));
 }
 
 void web_host::present(const pixel_buffer &front) {

@@ -58,14 +58,10 @@ int audio_frames_to_mix(int queued, int target, int block) {
   return (missing + block - 1) / block * block;
 }
 
-std::int64_t blank_index_at_or_after(double origin_ms, double at_ms, int refresh_hz) {
+std::int64_t nanoseconds_since(double origin_ms, double at_ms) {
   if (at_ms <= origin_ms)
     return 0;
-  return std::int64_t(std::ceil((at_ms - origin_ms) * refresh_hz / 1000.0));
-}
-
-double blank_time(double origin_ms, std::int64_t index, int refresh_hz) {
-  return origin_ms + double(index) * 1000.0 / refresh_hz;
+  return std::int64_t(std::ceil((at_ms - origin_ms) * 1e6));
 }
 
 } // namespace platform

@@ -24,9 +24,8 @@ web_host_settings read_web_host_settings(const environment_lookup &lookup, std::
 // in whole blocks of `block` frames; 0 when the queue is full enough.
 int audio_frames_to_mix(int queued, int target, int block);
 
-// The index of the emulated display's first vertical blank at or after `at_ms`, on a timeline of
-// `refresh_hz` blanks a second that began at `origin_ms` (blank 0).
-std::int64_t blank_index_at_or_after(double origin_ms, double at_ms, int refresh_hz);
-double blank_time(double origin_ms, std::int64_t index, int refresh_hz);
+// The page's clock (milliseconds, fractional) as whole nanoseconds after `origin_ms`, rounded up
+// so that a blank at or after the moment stays at or after it; 0 before the origin.
+std::int64_t nanoseconds_since(double origin_ms, double at_ms);
 
 } // namespace platform
