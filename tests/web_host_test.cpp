@@ -37,6 +37,14 @@ TEST(WebHostSettings, ReadsTheDisplaySettingsTheVirtualClockAndTheHolds) {
   EXPECT_EQ(settings.hold_at_flips, (std::vector<int>{3, 120, 4000}));
 }
 
+// The desktop's window and frame statistics mean nothing in a page: not even a bad value is
+// looked at.
+TEST(WebHostSettings, LeavesTheDesktopsOwnSettingsAlone) {
+  std::string complaints;
+  read({{"BREVANTIC_WINDOWED", "yes"}, {"BREVANTIC_FRAME_STATS", ""}}, complaints);
+  EXPECT_EQ(complaints, "");
+}
+
 TEST(WebHostSettings, InvalidValuesKeepTheDefaultsAndAreNamed) {
   const char *cases[][2] = {{"BREVANTIC_VIRTUAL_CLOCK", "yes"},   {"BREVANTIC_HOLD_AT", "3,,4"},
                             {"BREVANTIC_HOLD_AT", "-1"},          {"BREVANTIC_HOLD_AT", ""},

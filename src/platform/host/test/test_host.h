@@ -4,6 +4,7 @@
 
 #include "core/fault_plan.h"
 #include "host/host.h"
+#include "host/test/virtual_clock.h"
 
 #include <cstdint>
 #include <functional>
@@ -28,7 +29,7 @@ struct test_host_settings : display_offer {
   int desktop_height = 768;
   std::uint32_t clock_start = 0;                 // timeGetTime's value at start
   std::uint32_t microseconds_per_vblank = 16667; // 60 Hz
-  std::uint32_t microseconds_per_clock_read = 50;
+  std::uint32_t microseconds_per_clock_read = default_microseconds_per_clock_read;
   int display_lost_at_flip = 0; // 0: never; else the display is lost from that flip
   bool sound_device = false;    // false: open_audio fails
   // Frames mixed at each vertical blank when sound runs; 0: in step with the clock, as many as
@@ -115,7 +116,7 @@ private:
 
   test_host_settings settings_;
   test_host_observations observed_;
-  std::uint64_t clock_microseconds_;
+  virtual_clock clock_;
   bool display_taken_ = false;
   bool cursor_visible_ = true;
   audio_mix_callback mix_ = nullptr;

@@ -60,14 +60,9 @@ constexpr double blank_slack_fraction = 0.5;
 
 } // namespace
 
-web_host::web_host(web_host_settings settings, web_input_sink post_input)
-    : settings_(std::move(settings)) {
-  set_input_sink(post_input);
-  if (settings_.virtual_clock) {
-    test_host_settings clock;
-    clock.microseconds_per_vblank = microseconds_per_blank(settings_.display.refresh_hz);
-    virtual_clock_ = std::make_unique<test_host>(clock);
-  }
+web_host::web_host(web_host_settings settings) : settings_(std::move(settings)) {
+  if (settings_.virtual_clock)
+    virtual_clock_.emplace(0, microseconds_per_blank(settings_.display.refresh_hz));
 }
 
 web_host::~web_host() { close_audio(); }
@@ -178,7 +173,7 @@ bool web_host::wait_for_input() {
 
 std::uint32_t web_host::milliseconds() {
   if (virtual_clock_)
-    return virtual_clock_->milliseconds();
+    return virtual_clock_->read();
   // Milliseconds since the page began, in 32 bits that wrap, as timeGetTime counts from the
   // system's start.
   return std::uint32_t(std::uint64_t(emscripten_get_now()));

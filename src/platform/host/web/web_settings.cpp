@@ -39,11 +39,9 @@ bool parse_flip_list(const std::string &text, std::vector<int> &flips) {
 web_host_settings read_web_host_settings(const environment_lookup &lookup,
                                          std::string &complaints) {
   web_host_settings settings;
-  settings.display = read_sdl_host_settings(lookup, complaints);
-  if (const char *value = lookup("BREVANTIC_VIRTUAL_CLOCK"))
-    if (!parse_flag(value, settings.virtual_clock))
-      complaints += std::string("brevantic-intro: BREVANTIC_VIRTUAL_CLOCK=\"") + value +
-                    "\" is not 0 or 1; using 0\n";
+  settings.display = read_display_settings(lookup, complaints);
+  read_setting(lookup, complaints, "BREVANTIC_VIRTUAL_CLOCK", parse_flag, settings.virtual_clock,
+               "0 or 1", "0");
   if (const char *value = lookup("BREVANTIC_HOLD_AT"))
     if (!parse_flip_list(value, settings.hold_at_flips))
       complaints += std::string("brevantic-intro: BREVANTIC_HOLD_AT=\"") + value +

@@ -2,7 +2,7 @@
 // of it that does not need a browser.
 #pragma once
 
-#include "host/sdl/sdl_settings.h"
+#include "host/display_settings.h"
 
 #include <cstdint>
 #include <string>
@@ -10,14 +10,16 @@
 
 namespace platform {
 
-// What the page's URL may set (as BREVANTIC_ variables) beyond the display's settings.
+// What the page's URL may set (as BREVANTIC_ variables): the display's settings, and two for
+// the tests.
 struct web_host_settings {
-  sdl_host_settings display;      // refresh, depths and 16-bit layout, as on the desktop
+  display_settings display;       // refresh, depths and 16-bit layout, as on the desktop
   bool virtual_clock = false;     // BREVANTIC_VIRTUAL_CLOCK=1: the test host's clock
   std::vector<int> hold_at_flips; // BREVANTIC_HOLD_AT=120,480: the page waits after these
 };
 
-// Reads the settings through `lookup`; complaints as for the desktop's settings.
+// Reads the settings through `lookup`; complaints as for the desktop's settings. The desktop's
+// own (BREVANTIC_WINDOWED, BREVANTIC_FRAME_STATS) mean nothing in a page and are not read.
 web_host_settings read_web_host_settings(const environment_lookup &lookup, std::string &complaints);
 
 // How much sound to mix now: the frames that bring a queue of `queued` frames up to `target`,
