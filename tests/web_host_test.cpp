@@ -6,8 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <map>
+#include <regex>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -135,6 +139,45 @@ TEST(WebInput, KeysWithoutAWindowsCodePostNothing) {
     EXPECT_EQ(platform::web_key_message(code, 0, false, false, false, false).message, WM_NULL)
         << code;
   EXPECT_EQ(platform::web_key_message(nullptr, 0, false, false, false, false).message, WM_NULL);
+}
+
+// The page's script writes an input record field by field under the names it lists; the C++
+// side reads the same record as page_event. The two lists must agree name for name, 4 bytes each.
+TEST(WebInput, ThePagesInputRecordHasTheFieldsOfPageEvent) {
+  std::ifstream script(std::string(BREVANTIC_SOURCE_DIR) + "/src/platform/host/web/web_host.js");
+  const std::string text((std::istreambuf_iterator<char>(script)), {});
+  std::smatch list;
+  ASSERT_TRUE(std::regex_search(text, list, std::regex(R"(pageEventFields = \[([^\]]*)\])")));
+  std::vector<std::string> script_names;
+  const std::string items = list[1];
+  const std::regex quoted("'([a-z]+)'");
+  for (std::sregex_iterator it(items.begin(), items.end(), quoted), end; it != end; ++it)
+    script_names.push_back((*it)[1]);
+  std::vector<std::string> names;
+  for (std::size_t i = 0; i < std::size(platform::page_event_fields); ++i) {
+    names.push_back(platform::page_event_fields[i].name);
+    EXPECT_EQ(platform::page_event_fields[i].offset, 4 * i) << names.back();
+  }
+  EXPECT_EQ(script_names, names);
+  EXPECT_EQ(sizeof(platform::page_event), 4 * names.size());
+}
+
+TEST(WebInput, PageEventsBecomeMessagesAndTrackTheButtonsHeld) {
+  WPARAM held = 0;
+  platform::page_event space{platform::page_event_key, 1, 0, 0, 0, ' ', 0, 0, 0};
+  input_message message = platform::web_event_message(space, "Space", held);
+  EXPECT_EQ(message.message, UINT(WM_KEYDOWN));
+  EXPECT_EQ(message.wParam, WPARAM(VK_SPACE));
+  platform::page_event left{platform::page_event_button, 1, 0, 0, 0, 0, 0, 10, 20};
+  message = platform::web_event_message(left, "", held);
+  EXPECT_EQ(message.message, UINT(WM_LBUTTONDOWN));
+  EXPECT_EQ(held, WPARAM(MK_LBUTTON));
+  EXPECT_EQ(message.lParam, LPARAM(20 << 16 | 10));
+  left.pressed = 0;
+  EXPECT_EQ(platform::web_event_message(left, "", held).message, UINT(WM_LBUTTONUP));
+  EXPECT_EQ(held, WPARAM(0));
+  platform::page_event unknown{7, 1, 0, 0, 0, 0, 0, 0, 0};
+  EXPECT_EQ(platform::web_event_message(unknown, "Space", held).message, UINT(WM_NULL));
 }
 
 TEST(WebInput, ButtonsBecomeMouseMessagesAtTheirPosition) {

@@ -12,23 +12,24 @@
 #include <cstdlib>
 #include <utility>
 
-// The page's side of the host lives in web_host.js (the module's pre-js) as `brevanticPage`.
+// The page's side of the host lives in web_host.js (the module's pre-js): `brevanticPage` for
+// what the page does for its user, `brevanticTestHooks` for what tests and measurements read.
 
 EM_ASYNC_JS(void, page_wait_for_start, (), { await brevanticPage.waitForStart(); });
 EM_ASYNC_JS(double, page_animation_frame, (), { return await brevanticPage.animationFrame(); });
 EM_ASYNC_JS(void, page_yield, (), { await brevanticPage.yieldToBrowser(); });
-EM_ASYNC_JS(void, page_hold, (int flip), { await brevanticPage.hold(flip); });
+EM_ASYNC_JS(void, page_hold, (int flip), { await brevanticTestHooks.hold(flip); });
 EM_ASYNC_JS(void, page_wait_for_event, (), { await brevanticPage.waitForEvent(); });
 EM_JS(void, page_show_frame, (const void *rgba, int width, int height), {
   brevanticPage.showFrame(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height);
 });
 EM_JS(void, page_clear_screen, (), { brevanticPage.clearScreen(); });
-EM_JS(void, page_note_flip, (int flip), { brevanticPage.flips = flip; });
-EM_JS(int, page_take_event, (int *fields, char *code, int code_size),
-      { return brevanticPage.takeEvent(fields, code, code_size); });
+EM_JS(void, page_note_flip, (int flip), { brevanticTestHooks.flips = flip; });
+EM_JS(int, page_take_event, (platform::page_event * event, char *code, int code_size),
+      { return brevanticPage.takeEvent(event, code, code_size); });
 // Unsigned 32-bit values arrive in JavaScript as signed numbers.
 EM_JS(void, page_note_message, (int flip, unsigned message, unsigned wparam, unsigned lparam), {
-  brevanticPage.posted.push(
+  brevanticTestHooks.posted.push(
       {flip : flip, message : message >>> 0, wParam : wparam >>> 0, lParam : lparam >>> 0});
 });
 EM_JS(int, page_width, (), { return brevanticPage.screenWidth(); });
@@ -128,20 +129,10 @@ void web_host::present(const pixel_buffer &front) {
 
 bool web_host::collect_events() {
   bool any = false;
-  int fields[9];
+  page_event event;
   char code[32];
-  while (page_take_event(fields, code, sizeof code)) {
-    enum { kind, pressed, repeat, alt, ctrl, character, button, x, y };
-    input_message message;
-    if (fields[kind] == 1) {
-      message = web_key_message(code, char(fields[character]), !fields[pressed], fields[repeat],
-                                fields[alt], fields[ctrl]);
-    } else {
-      WPARAM flag = web_button_flag(fields[button]);
-      buttons_held_ = fields[pressed] ? (buttons_held_ | flag) : (buttons_held_ & ~flag);
-      message =
-          web_button_message(fields[button], fields[pressed], buttons_held_, fields[x], fields[y]);
-    }
+  while (page_take_event(&event, code, sizeof code)) {
+    input_message message = web_event_message(event, code, buttons_held_);
     if (message.message == WM_NULL)
       continue;
     post_input(message.message, message.wParam, message.lParam);

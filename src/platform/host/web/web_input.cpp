@@ -18,6 +18,17 @@ input_message web_key_message(const char *code, char layout_character, bool rele
   return keyboard_message(key, released, repeat, alt, ctrl);
 }
 
+input_message web_event_message(const page_event &event, const char *code, WPARAM &buttons_held) {
+  if (event.kind == page_event_key)
+    return web_key_message(code, char(event.character), !event.pressed, event.repeat, event.alt,
+                           event.ctrl);
+  if (event.kind != page_event_button)
+    return {};
+  WPARAM flag = web_button_flag(event.button);
+  buttons_held = event.pressed ? (buttons_held | flag) : (buttons_held & ~flag);
+  return web_button_message(event.button, event.pressed, buttons_held, event.x, event.y);
+}
+
 WPARAM web_button_flag(int dom_button) {
   switch (dom_button) {
   case 0:
