@@ -2,6 +2,7 @@
 // a time, beside libopenmpt rendering the same buffers directly: the player's own cost, and how
 // much of the audio thread's time the music takes.
 #include "host/test/test_host.h"
+#include "music/music.h"
 #include "xm_player.h"
 
 #include <benchmark/benchmark.h>
@@ -24,17 +25,6 @@ std::vector<char> module_bytes() {
   return std::vector<char>(std::istreambuf_iterator<char>(in), {});
 }
 
-std::FILE *g_file = nullptr;
-xm_file_handle file_open(const char *name) { return (g_file = std::fopen(name, "rb")) ? 1 : 0; }
-int file_close(xm_file_handle) { return std::fclose(g_file); }
-int file_read(void *buffer, int count, xm_file_handle) {
-  return int(std::fread(buffer, 1, std::size_t(count), g_file));
-}
-int file_seek(xm_file_handle, int offset, signed char origin) {
-  return std::fseek(g_file, offset, origin == 0 ? SEEK_SET : origin == 1 ? SEEK_CUR : SEEK_END);
-}
-int file_tell(xm_file_handle) { return int(std::ftell(g_file)); }
-
 void player_mix(benchmark::State &state) {
   // The test host mixes one buffer at each vertical blank, on the calling thread.
   platform::test_host_settings settings;
@@ -42,7 +32,8 @@ void player_mix(benchmark::State &state) {
   settings.mix_frames_per_vblank = buffer_frames;
   platform::test_host host(settings);
   platform::set_current_host(&host);
-  xm_set_file_callbacks(file_open, file_close, file_read, file_seek, file_tell);
+  xm_set_file_callbacks(music_file_open, music_file_close, music_file_read, music_file_seek,
+                        music_file_tell);
   xm_song song = xm_init_output(44100, 0) ? xm_load_song(module_path.c_str(), nullptr) : nullptr;
   if (!song) {
     state.SkipWithError("kavrin.dat does not play");

@@ -15,20 +15,20 @@ for name in sorted(os.listdir(page_dir)):
     print('%-20s %9d bytes, %9d gzipped' % (name, len(data), len(gzip.compress(data, 9))))
 p = Page(page_dir)
 try:
-    p.wait_for(lambda: p.js('return brevanticPage.readyAt'), 30)
-    ready = p.js('return brevanticPage.readyAt')
+    p.wait_for(lambda: p.js('return brevanticTestHooks.readyAt'), 30)
+    ready = p.js('return brevanticTestHooks.readyAt')
     p.press('x')
-    p.wait_for(lambda: p.js('return brevanticPage.shownAt.length > 0'), 30)
-    first = p.js('return brevanticPage.shownAt[0] - brevanticPage.startedAt')
+    p.wait_for(lambda: p.js('return brevanticTestHooks.shownAt.length > 0'), 30)
+    first = p.js('return brevanticTestHooks.shownAt[0] - brevanticTestHooks.startedAt')
     time.sleep(30)
-    r = p.js('''var t = brevanticPage.shownAt, d = [];
+    r = p.js('''var t = brevanticTestHooks.shownAt, d = [];
       for (var i = 1; i < t.length; i++) d.push(t[i] - t[i - 1]);
       d.sort(function (a, b) { return a - b; });
       var sum = d.reduce(function (a, b) { return a + b; }, 0);
       return {frames: d.length + 1, mean: sum / d.length, median: d[d.length >> 1],
               p1: d[Math.floor(d.length * 0.01)], p99: d[Math.floor(d.length * 0.99)],
               max: d[d.length - 1], over25ms: d.filter(function (x) { return x > 25; }).length,
-              flips: brevanticPage.flips, audio: brevanticPage.audio};''')
+              flips: brevanticTestHooks.flips, audio: brevanticTestHooks.audio};''')
     print('page ready (script, wasm, kavrin.dat) %.0f ms after navigation' % ready)
     print('first frame %.1f ms after the starting key' % first)
     print(r)

@@ -38,7 +38,7 @@ brevantic_web_openmpt() {
   version=$(brevantic_openmpt_version)
   compiler=$(em++ --version 2>/dev/null | head -1 | sed 's/[^0-9.]*\([0-9][0-9.]*\).*/\1/')
   key="libopenmpt-${version}-em++-${compiler}"
-  cache="${BREVANTIC_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/brevantic}/$key"
+  cache="${BREVANTIC_CACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/brevantic}/$key"
   if [ -f "$cache/lib/libopenmpt.a" ]; then
     echo "$cache"
     return 0

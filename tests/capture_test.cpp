@@ -233,7 +233,8 @@ TEST(CaptureProgram, EveryFlipAsTheDisplayShowedItAtEachDepth) {
       std::vector<std::uint8_t> bytes =
           display_bytes(picture, c.red_bits, c.green_bits, widening_error);
       ASSERT_EQ(widening_error, "") << name;
-      ASSERT_EQ(test_support::frame_hash(bytes), seen.observed.frames[i].hash) << name;
+      ASSERT_EQ(platform::frame_hash(bytes.data(), bytes.size()), seen.observed.frames[i].hash)
+          << name;
     }
     std::string log = read_file(folder + "/out/kavrin.log");
     EXPECT_NE(log.find(c.red_bits == 8 ? "320x240x24bpp" : "320x240x16bpp"), std::string::npos)
@@ -307,9 +308,7 @@ TEST(CaptureProgram, TwoCapturesOfThe300FirstFlipsGiveTheSameBytesInTheirPhases)
   EXPECT_EQ(opening.logo_split_first - opening.slide_in_first, 80);
   EXPECT_EQ(opening.name_reveal_first - opening.logo_split_first, 80);
   EXPECT_EQ(opening.last - opening.name_reveal_first + 1, 14);
-  platform::test_host_settings settings;
-  test_support::show_timing timing(settings, true);
-  int calibration = timing.calibrate();
+  const int calibration = test_support::figures_60_hz.frames;
   test_support::show_artwork art = test_support::load_show_artwork(pixel_layout::rgb888);
   test_support::show_model model(art, true, g_segment_1_1, g_segment_1_2, g_segment_2_1,
                                  g_segment_2_2);
@@ -408,9 +407,7 @@ namespace {
 // Space as flip F shows: the show takes it at the end of that flip's step, and the meter is on
 // every frame of the next step. Nothing else changes, and nothing earlier.
 TEST(CaptureProgram, SpaceShowsTheMeterFromTheNextStepOn) {
-  platform::test_host_settings settings;
-  test_support::show_timing timing(settings, true);
-  int show_first = test_support::opening_flip_count(true) + timing.calibrate() + 1;
+  int show_first = test_support::opening_flip_count(true) + test_support::figures_60_hz.frames + 1;
   int space_at = show_first + 6 * 3 + 2; // the third flip of the fourth step
   int meter_from = show_first + 6 * 4;   // the first flip of the fifth step
   std::string folder = folder_with_music();

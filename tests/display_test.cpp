@@ -17,13 +17,6 @@
 
 namespace {
 
-whole_run_options with_fixture_artwork() {
-  whole_run_options options;
-  options.embedded_resources = false;
-  options.resources = fixture_artwork();
-  return options;
-}
-
 struct display_failure {
   const char *name;
   std::vector<int> offered_depths;
@@ -46,20 +39,12 @@ TEST_P(DisplayFailure, ShowsItsStepAndReleasesWhatWasMade) {
   whole_run_result run = run_whole_intro(settings, with_fixture_artwork());
   remove_tree(run.directory);
 
-  EXPECT_EQ(run.signal, "");
-  EXPECT_EQ(run.exit_code, 1);
-  ASSERT_EQ(run.observed.message_boxes.size(), 1u) << run.stderr_text;
-  const platform::observed_message_box &box = run.observed.message_boxes[0];
-  EXPECT_EQ(box.caption, "Brevantic Intro");
-  EXPECT_EQ(box.text, test_support::directx_box_text(c.context, c.shown_result));
-  EXPECT_TRUE(box.cursor_visible);
-  EXPECT_FALSE(box.display_taken);
+  test_support::expect_directx_failure(run, c.context, c.shown_result);
   EXPECT_EQ(run.observed.display_events, c.display_events);
   EXPECT_EQ(run.observed.cursor_changes, (std::vector<bool>{false, true}));
   ASSERT_FALSE(run.observed.window_events.empty());
   EXPECT_EQ(run.observed.window_events.back(), "destroy");
   EXPECT_EQ(run.observed.flips, 0);
-  EXPECT_FALSE(run.log_written);
 }
 
 const std::vector<int> both_depths = {24, 16};

@@ -2,6 +2,7 @@
 // through the XM player.
 #include "host/test/test_host.h"
 #include "kavrin_score.h"
+#include "music/music.h"
 #include "support/xm_fixtures.h"
 #include "xm_player.h"
 #include "xm_stats.h"
@@ -57,23 +58,6 @@ TEST(KavrinModule, HasTheShapeOfAnIntroTune) {
   openmpt_module_destroy(module);
 }
 
-std::FILE *g_module_read = nullptr;
-xm_file_handle module_open(const char *name) {
-  g_module_read = std::fopen(name, "rb");
-  return g_module_read ? 1 : 0;
-}
-int module_close(xm_file_handle) { return std::fclose(g_module_read) == 0 ? 0 : -1; }
-int module_read(void *buffer, int count, xm_file_handle) {
-  return int(std::fread(buffer, 1, std::size_t(count), g_module_read));
-}
-int module_seek(xm_file_handle, int offset, signed char origin) {
-  return std::fseek(g_module_read, offset,
-                    origin == 0   ? SEEK_SET
-                    : origin == 1 ? SEEK_CUR
-                                  : SEEK_END);
-}
-int module_tell(xm_file_handle) { return int(std::ftell(g_module_read)); }
-
 double decibels(double level) { return 20 * std::log10(std::max(level, 1.0) / 32768.0); }
 
 TEST(KavrinModule, SoundsCleanThroughThePlayerAndLoopsWithoutABreak) {
@@ -82,7 +66,8 @@ TEST(KavrinModule, SoundsCleanThroughThePlayerAndLoopsWithoutABreak) {
   settings.record_sound = true;
   platform::test_host host(settings);
   platform::set_current_host(&host);
-  xm_set_file_callbacks(module_open, module_close, module_read, module_seek, module_tell);
+  xm_set_file_callbacks(music_file_open, music_file_close, music_file_read, music_file_seek,
+                        music_file_tell);
   ASSERT_TRUE(xm_init_output(44100, 0));
   xm_song song = xm_load_song(module_path.c_str(), nullptr);
   ASSERT_NE(song, nullptr);

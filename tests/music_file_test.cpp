@@ -102,14 +102,14 @@ TEST_F(MusicFile, OpenFailsWithZeroForWhatCannotBeOpened) {
   EXPECT_EQ(music_file_open(nullptr), 0u);
 }
 
+// The C library here opens a directory as a stream; nothing can be read from it.
 TEST_F(MusicFile, ADirectoryReadsAsNothing) {
   std::string folder = directory_ + "/folder";
   std::filesystem::create_directory(folder);
   xm_file_handle file = open(folder);
-  if (file == 0)
-    SUCCEED() << "the C library refuses to open a directory";
-  else
-    EXPECT_EQ(read(file, 17), "");
+  ASSERT_NE(file, 0u);
+  EXPECT_EQ(read(file, 17), "");
+  EXPECT_EQ(read(file, 1), "");
 }
 
 TEST_F(MusicFile, HandlesAreDistinctAndNeverZero) {

@@ -105,10 +105,10 @@ TEST_P(OpeningFrames, EveryFlipShowsThePictureComputedFromTheArtwork) {
     const platform::observed_frame &frame = run.observed.frames[std::size_t(flip) - 1];
     ASSERT_EQ(frame.flip, flip);
     const test_support::screen_image expected = expected_opening_frame(c.layout, flip);
+    const std::vector<std::uint8_t> stored = test_support::stored_bytes(c.layout, expected);
     if (!frame.pixels.empty()) {
       EXPECT_EQ(first_difference(c.layout, frame.pixels, expected), "") << "flip " << flip;
-    } else if (frame.hash !=
-               test_support::frame_hash(test_support::stored_bytes(c.layout, expected)))
+    } else if (frame.hash != platform::frame_hash(stored.data(), stored.size()))
       differing.push_back(flip);
   }
   EXPECT_EQ(differing, std::vector<int>{});
@@ -125,7 +125,6 @@ TEST(OpeningFrames, ComputedPicturesFollowTheEffectsCornerCases) {
 #ifndef BREVANTIC_HAVE_RESOURCES
   GTEST_SKIP() << "built without the artwork";
 #endif
-  using test_support::raw_pixel;
   const pixel_layout rgb = pixel_layout::rgb888;
   const opening_phases p = phases_of(rgb);
   EXPECT_EQ(expected_opening_frame(rgb, 1).at(100, 100), 0x040506u);
@@ -242,21 +241,13 @@ TEST_P(OpeningFailure, ShowsItsStepAndEndsTheRun) {
   whole_run_result run = run_whole_intro(settings);
   remove_tree(run.directory);
 
-  EXPECT_EQ(run.signal, "");
-  EXPECT_EQ(run.exit_code, 1);
-  ASSERT_EQ(run.observed.message_boxes.size(), 1u) << run.stderr_text;
-  const platform::observed_message_box &box = run.observed.message_boxes[0];
-  EXPECT_EQ(box.caption, "Brevantic Intro");
-  EXPECT_EQ(box.text, test_support::directx_box_text(c.context, c.fault.result));
-  EXPECT_TRUE(box.cursor_visible);
-  EXPECT_FALSE(box.display_taken);
+  test_support::expect_directx_failure(run, c.context, c.fault.result);
   ASSERT_FALSE(run.observed.display_events.empty());
   EXPECT_EQ(run.observed.display_events.back(), "give back");
   ASSERT_FALSE(run.observed.window_events.empty());
   EXPECT_EQ(run.observed.window_events.back(), "destroy");
   EXPECT_EQ(run.observed.flips, c.flips_before);
   EXPECT_EQ(run.observed.peeks, 0);
-  EXPECT_FALSE(run.log_written);
 }
 
 // Calls are counted over the whole run. The set-up makes two fills (the scroll spaces) and no

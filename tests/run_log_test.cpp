@@ -80,13 +80,6 @@ INSTANTIATE_TEST_SUITE_P(Values, RunLog,
                            return std::string(info.param.name);
                          });
 
-whole_run_options with_fixture_artwork() {
-  whole_run_options options;
-  options.embedded_resources = false;
-  options.resources = fixture_artwork();
-  return options;
-}
-
 // What an orderly run on the test host leaves: the mode used, the sound off (the host has no
 // sound device), and the rate and wait of the calibration on its 60 Hz display.
 std::string log_of_mode(int depth, int rate, int wait) {
@@ -100,15 +93,12 @@ TEST(RunLogOfAWholeRun, RecordsTheModeAndTheMeasuredRate) {
   for (int depth : {24, 16}) {
     platform::test_host_settings settings;
     settings.offered_depths = {depth};
-    test_support::show_timing timing(settings, depth == 24);
-    timing.calibrate();
-    timing.step();
     whole_run_result run = run_whole_intro(settings, with_fixture_artwork());
     remove_tree(run.directory);
     EXPECT_EQ(run.exit_code, 0) << run.stderr_text;
     ASSERT_TRUE(run.log_written);
-    EXPECT_EQ(run.log_bytes, log_of_mode(depth, timing.rate, timing.wait));
-    EXPECT_EQ(timing.wait, 2);
+    EXPECT_EQ(run.log_bytes, log_of_mode(depth, test_support::figures_60_hz.rate,
+                                         test_support::figures_60_hz.wait));
   }
 }
 

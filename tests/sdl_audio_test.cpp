@@ -9,11 +9,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <thread>
+#include <string>
 #include <vector>
 
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace {
@@ -35,6 +37,25 @@ struct counting_mixer {
     ++self->calls;
   }
 };
+
+// The thread SDL plays the device on ("SDLAudioP…"), as a /proc/self/task folder; "" when none.
+std::string audio_thread() {
+  for (const auto &task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::string name;
+    std::ifstream(task.path() / "comm") >> name;
+    if (name.rfind("SDLAudioP", 0) == 0)
+      return task.path();
+  }
+  return "";
+}
+
+// Whether that thread is blocked waiting for a lock: in the futex call, not in the sleep
+// between buffers.
+bool waits_for_a_lock(const std::string &thread) {
+  long call = -1;
+  std::ifstream(thread + "/syscall") >> call;
+  return call == SYS_futex;
+}
 
 class SdlHostSound : public ::testing::Test {
 protected:
@@ -83,16 +104,20 @@ TEST_F(SdlHostSound, NoMixingWhileLockedAndNoneAfterTheClose) {
   platform::sdl_host host(platform::sdl_host_settings{});
   ASSERT_TRUE(host.open_audio(44100, &counting_mixer::mix, &mixer));
   ASSERT_TRUE(wait_until([&] { return mixer.calls >= 1; }, 10s, 5ms));
+  const std::string thread = audio_thread();
+  ASSERT_NE(thread, "");
   host.lock_audio();
   int while_locked = mixer.calls;
-  std::this_thread::sleep_for(150ms); // several buffers' worth
+  // However slowly the machine runs it, the audio thread comes to its next buffer and waits.
+  EXPECT_TRUE(wait_until([&] { return waits_for_a_lock(thread); }, 10s, 1ms))
+      << "the audio thread never waited for the lock";
   EXPECT_EQ(mixer.calls, while_locked);
   host.unlock_audio();
   EXPECT_TRUE(wait_until([&] { return mixer.calls > while_locked; }, 10s, 5ms));
   host.close_audio();
-  int after_close = mixer.calls;
-  std::this_thread::sleep_for(100ms);
-  EXPECT_EQ(mixer.calls, after_close);
+  // The close has ended the audio thread, so nothing can mix any more.
+  EXPECT_FALSE(std::filesystem::exists(thread));
+  EXPECT_EQ(audio_thread(), "");
 }
 
 TEST_F(SdlHostSound, NoDeviceMeansNoSound) {

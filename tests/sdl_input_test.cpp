@@ -66,6 +66,22 @@ TEST(SdlInput, KeysBecomeWindowsKeyMessages) {
   }
 }
 
+// Every key SDL names resolves to a Windows key: a name the table does not know would drop the
+// key silently.
+TEST(SdlInput, EveryMappedKeyIsAWindowsKey) {
+  int mapped = 0;
+  for (int scancode = 0; scancode < SDL_NUM_SCANCODES; ++scancode) {
+    const char *name = platform::sdl_key_name(SDL_Scancode(scancode));
+    if (!name)
+      continue;
+    ++mapped;
+    EXPECT_NE(platform::windows_key(name), nullptr) << name;
+  }
+  EXPECT_GT(mapped, 0);
+  EXPECT_STREQ(platform::sdl_key_name(SDL_SCANCODE_KP_ENTER), "NumpadEnter");
+  EXPECT_EQ(platform::sdl_key_name(SDL_SCANCODE_AUDIOPLAY), nullptr);
+}
+
 struct button_case {
   Uint32 type;
   Uint8 button;

@@ -34,7 +34,8 @@ struct window_case {
   std::uint32_t now;
   std::uint32_t window_start;
   int frames_before;
-  int rate_after; // -1: the window stays open and the rate is unchanged
+  int rate_after;                // -1: the window stays open and the rate is unchanged
+  std::uint32_t ms_per_read = 0; // how far each reading moves the clock
 };
 
 void PrintTo(const window_case &c, std::ostream *out) { *out << c.name; }
@@ -43,21 +44,23 @@ class CountFrame : public testing::TestWithParam<window_case> {};
 
 TEST_P(CountFrame, ClosesAWindowOnlyAfterMoreThanASecond) {
   const window_case &c = GetParam();
-  child_result child = run_in_child(clock_at(c.now), {}, [&](platform::test_host &) {
-    fps_rate = -1;
-    fps_frames = c.frames_before;
-    fps_window_start = c.window_start;
-    count_frame();
-    std::ostringstream out;
-    const bool closes = c.rate_after >= 0;
-    if (fps_rate != c.rate_after)
-      out << "rate " << fps_rate << "\n";
-    if (fps_frames != (closes ? 0 : c.frames_before + 1))
-      out << "frames " << fps_frames << "\n";
-    if (fps_window_start != (closes ? c.now : c.window_start))
-      out << "window start " << fps_window_start << "\n";
-    return out.str();
-  });
+  child_result child =
+      run_in_child(clock_at(c.now, c.ms_per_read * 1000), {}, [&](platform::test_host &) {
+        fps_rate = -1;
+        fps_frames = c.frames_before;
+        fps_window_start = c.window_start;
+        count_frame();
+        std::ostringstream out;
+        const bool closes = c.rate_after >= 0;
+        if (fps_rate != c.rate_after)
+          out << "rate " << fps_rate << "\n";
+        if (fps_frames != (closes ? 0 : c.frames_before + 1))
+          out << "frames " << fps_frames << "\n";
+        // The rate is of the first reading; the new window starts at the second.
+        if (fps_window_start != (closes ? c.now + 2 * c.ms_per_read : c.window_start))
+          out << "window start " << fps_window_start << "\n";
+        return out.str();
+      });
   EXPECT_EQ(child.signal, "");
   EXPECT_EQ(child.report, "");
 }
@@ -70,7 +73,10 @@ INSTANTIATE_TEST_SUITE_P(
                     window_case{"AcrossTheClocksWrap", 100, 100u - 1016u, 60, 60},
                     window_case{"JustOpened", 5000, 5000, 0, -1},
                     // 3,000,000 x 1000 does not fit 32 bits; the rate still comes out right.
-                    window_case{"ProductBeyond32Bits", 5000, 5000 - 1001, 2999999, 2997002}),
+                    window_case{"ProductBeyond32Bits", 5000, 5000 - 1001, 2999999, 2997002},
+                    // 61 frames in 1017 ms by the first reading; the window after it starts at
+                    // the second, 1 ms later.
+                    window_case{"ClockMovesBetweenTheReadings", 5000, 5000 - 1016, 60, 59, 1}),
     [](const testing::TestParamInfo<window_case> &info) { return std::string(info.param.name); });
 
 struct wait_case {
@@ -239,6 +245,17 @@ TEST(ScrollChain, LeadInThenSegmentsInTurnAtTheirSpeeds) {
       return position == 0 && std::strcmp(buffer, segment) == 0;
     };
     const int first_2_1 = 127, cycle_1 = 2781, cycle_2 = 6378;
+    // The glyph each scroller draws at a step, read off the segments' texts: scroller 1 takes
+    // one character a step, 2044 of segment 1_1 then 737 of 1_2; scroller 2 a character every
+    // second step, 63 spaces of lead-in, then 2033 of 2_1 and 1156 of 2_2.
+    auto glyph_1 = [&](int step) {
+      const int k = (step - 1) % cycle_1;
+      return k < 2044 ? g_segment_1_1[k] : g_segment_1_2[k - 2044];
+    };
+    auto glyph_2 = [&](int step) {
+      const int k = (step - first_2_1) / 2 % (cycle_2 / 2);
+      return step < first_2_1 ? ' ' : k < 2033 ? g_segment_2_1[k] : g_segment_2_2[k - 2033];
+    };
     for (int step = 1; step <= first_2_1 + cycle_2 && failed.empty(); ++step) {
       feed_glyphs();
       const bool scroller_2_fed = step % 2 == 1;
@@ -252,15 +269,11 @@ TEST(ScrollChain, LeadInThenSegmentsInTurnAtTheirSpeeds) {
       if (scroller_2_fed && (starts(g_scroll_buf_2, g_text_pos_2, g_segment_2_1) != start_2_1 ||
                              starts(g_scroll_buf_2, g_text_pos_2, g_segment_2_2) != start_2_2))
         out << "scroller 2 at step " << step << "\n";
-      // What was drawn is the character at the position, never a marker.
-      if (!entry_cell_holds(surf_space_1, surf_font_1, g_scroll_buf_1[g_text_pos_1]))
+      // What was drawn is the text's next character, never a marker.
+      if (!entry_cell_holds(surf_space_1, surf_font_1, glyph_1(step)))
         out << "glyph 1 at step " << step << "\n";
-      if (scroller_2_fed) {
-        const char expected = step < first_2_1 ? ' ' : g_scroll_buf_2[g_text_pos_2];
-        if (g_scroll_buf_2[g_text_pos_2] != expected ||
-            !entry_cell_holds(surf_space_2, surf_font_2, expected))
-          out << "glyph 2 at step " << step << "\n";
-      }
+      if (scroller_2_fed && !entry_cell_holds(surf_space_2, surf_font_2, glyph_2(step)))
+        out << "glyph 2 at step " << step << "\n";
       advance_text_positions();
       if (out.tellp() > 400)
         break;

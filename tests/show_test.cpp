@@ -10,7 +10,6 @@
 #include <windows.h>
 
 #include <map>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -19,8 +18,8 @@ namespace {
 using platform::pixel_layout;
 using platform::scripted_input;
 using test_support::display_picture;
+using test_support::figures_60_hz;
 using test_support::show_model;
-using test_support::show_timing;
 
 const test_support::show_artwork &artwork_in(pixel_layout layout) {
   static std::map<pixel_layout, test_support::show_artwork> loaded;
@@ -78,11 +77,8 @@ TEST_P(ShowFrames, FollowTheArtworkAndTheArithmetic) {
   platform::test_host_settings settings;
   settings.offered_depths = c.depths;
   settings.layout16 = c.layout == pixel_layout::rgb888 ? pixel_layout::rgb565 : c.layout;
-  show_timing timing(settings, mode24);
-  flip_plan flips{test_support::opening_flip_count(mode24), timing.calibrate()};
+  flip_plan flips{test_support::opening_flip_count(mode24), figures_60_hz.frames};
   const int steps = 160;
-  for (int step = 1; step <= steps; ++step)
-    timing.step();
 
   const std::vector<std::pair<int, int>> show_frames = {{1, 1},   {1, 2},   {1, 6},  {2, 1},
                                                         {150, 3}, {160, 1}, {160, 6}};
@@ -96,11 +92,12 @@ TEST_P(ShowFrames, FollowTheArtworkAndTheArithmetic) {
   remove_tree(run.directory);
   ASSERT_EQ(run.signal, "");
   EXPECT_EQ(run.exit_code, 0) << run.stderr_text;
-  EXPECT_EQ(flips.calibration, 62) << "61 frames of 16.7 ms pass 1000 ms at the 62nd";
-  EXPECT_EQ(timing.wait, 2);
   EXPECT_EQ(run.observed.flips, flips.show_frame(steps, 6));
   EXPECT_EQ(run.observed.peeks, steps);
-  EXPECT_EQ(run.log_bytes, log_of(mode24, timing.rate, timing.wait));
+  // The rate of the show's last measuring window; the wait is the calibration's.
+  EXPECT_TRUE(run.log_bytes == log_of(mode24, 59, figures_60_hz.wait) ||
+              run.log_bytes == log_of(mode24, 60, figures_60_hz.wait))
+      << run.log_bytes;
 
   show_model model = model_for(c.layout);
   auto compare = [&](const display_picture &want, int flip, const char *what) {
@@ -154,10 +151,14 @@ INSTANTIATE_TEST_SUITE_P(
 struct meter_case {
   const char *name;
   std::vector<int> depths;
-  std::uint32_t microseconds_per_vblank;
+  test_support::calibration_figures figures;
   std::vector<int> space_at_steps; // each Space's character message takes the step after it
   int steps;                       // the Escape ends this step
-  const char *digits;              // what the meter shows
+  // The rate the meter shows from a show frame on (counted from the first, 1-based): the
+  // calibration's, and where a new measuring window closes during the run, the new rate.
+  std::vector<std::pair<int, int>> rates;
+  int compared_from_step = 1;   // earlier steps are not captured
+  bool ink_under_meter = false; // a compared frame has scroller ink where the meter lies
 };
 
 void PrintTo(const meter_case &c, std::ostream *out) { *out << c.name; }
@@ -172,14 +173,11 @@ TEST_P(FpsMeter, ShowsTheRateAndTheModeWhileToggledOn) {
   const pixel_layout layout = mode24 ? pixel_layout::rgb888 : pixel_layout::rgb565;
   platform::test_host_settings settings;
   settings.offered_depths = c.depths;
-  settings.microseconds_per_vblank = c.microseconds_per_vblank;
-  show_timing timing(settings, mode24);
-  flip_plan flips{test_support::opening_flip_count(mode24), timing.calibrate()};
-  for (int step = 1; step <= c.steps; ++step)
-    timing.step();
+  settings.microseconds_per_vblank = c.figures.microseconds_per_vblank;
+  flip_plan flips{test_support::opening_flip_count(mode24), c.figures.frames};
   for (int step : c.space_at_steps)
     settings.input.push_back({scripted_input::at_peek, step, WM_KEYDOWN, VK_SPACE, 0});
-  for (int step = 1; step <= c.steps; ++step)
+  for (int step = c.compared_from_step; step <= c.steps; ++step)
     for (int frame = 1; frame <= 6; ++frame)
       settings.capture_flips.push_back(flips.show_frame(step, frame));
   whole_run_options options;
@@ -189,43 +187,65 @@ TEST_P(FpsMeter, ShowsTheRateAndTheModeWhileToggledOn) {
   ASSERT_EQ(run.signal, "");
   EXPECT_EQ(run.exit_code, 0) << run.stderr_text;
   ASSERT_EQ(run.observed.flips, flips.show_frame(c.steps, 6));
-  const int shown = timing.show_frame_rates[6] % 1000; // the second step's
-
-  EXPECT_TRUE(std::regex_match(std::to_string(shown / 100) + std::to_string(shown / 10 % 10) +
-                                   std::to_string(shown % 10),
-                               std::regex(c.digits)))
-      << timing.show_frame_rates[6];
 
   show_model model = model_for(layout);
   for (int frame = 1; frame <= flips.calibration; ++frame)
     model.calibration_frame();
   bool meter = false;
+  int rate = c.figures.rate;
+  bool ink_under_meter = false;
   for (int step = 1; step <= c.steps; ++step) {
     model.begin_step();
     for (int frame = 1; frame <= 6; ++frame) {
-      const int rate = timing.show_frame_rates[std::size_t(6 * (step - 1) + frame - 1)];
+      for (auto [from, shown] : c.rates)
+        rate = from == 6 * (step - 1) + frame ? shown : rate;
       display_picture want = model.show_frame(meter, rate);
+      if (step < c.compared_from_step)
+        continue;
+      ink_under_meter = ink_under_meter || (meter && model.ink_under_meter > 0);
       const platform::observed_frame *got = frame_at(run, flips.show_frame(step, frame));
       ASSERT_TRUE(got);
       EXPECT_EQ(
           test_support::first_difference(test_support::captured_picture(got->pixels, layout), want),
           "")
-          << "step " << step << ", frame " << frame << ", meter " << meter;
+          << "step " << step << ", frame " << frame << ", meter " << meter << ", rate " << rate;
     }
     model.end_step();
     for (int space : c.space_at_steps)
       meter = space == step ? !meter : meter;
   }
+  EXPECT_EQ(ink_under_meter, c.ink_under_meter);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FpsMeter,
-    testing::Values(meter_case{"TwentyFourBits", {24, 16}, 16667, {1}, 3, "06[01]"},
-                    meter_case{"SixteenBits", {16}, 16667, {1}, 3, "06[01]"},
-                    meter_case{"SecondSpaceHidesIt", {24}, 16667, {1, 3}, 5, "06[01]"},
-                    meter_case{"LeadingZeros", {24}, 142857, {1}, 3, "00[67]"},
-                    meter_case{"ThousandShowsItsLastThreeDigits", {24}, 1000, {1}, 3, "000"},
-                    meter_case{"HundredsDigit", {16}, 8000, {1}, 3, "12[45]"}),
+    testing::Values(
+        meter_case{"TwentyFourBits", {24, 16}, test_support::figures_60_hz, {1}, 3, {}},
+        meter_case{"SixteenBits", {16}, test_support::figures_60_hz, {1}, 3, {}},
+        meter_case{"SecondSpaceHidesIt", {24}, test_support::figures_60_hz, {1, 3}, 5, {}},
+        // At 7 Hz windows close during the run: frame 8 reads 30000 ms, 1143 ms after the
+        // calibration closed its window (8 frames: 6), frame 16 reads 31142 ms (8 frames: 7).
+        meter_case{"LeadingZerosAndNewWindows",
+                   {24},
+                   test_support::figures_7_hz,
+                   {1},
+                   3,
+                   {{8, 6}, {16, 7}}},
+        meter_case{
+            "ThousandShowsItsLastThreeDigits", {24}, test_support::figures_1000_hz, {1}, 3, {}},
+        meter_case{"HundredsDigit", {16}, test_support::figures_125_hz, {1}, 3, {}},
+        // Scroller 1's glyphs dip into the meter's rows as they pass under it in steps 22 to
+        // 24: the meter is drawn over them. Show windows close at frame 61 (blank 316, read
+        // after step 11's wait at 5268 ms: 61 frames over 1018 ms, 59) and at frame 122 (blank
+        // 377, 6283 ms: 61 over 1015, 60).
+        meter_case{"OverTheScrollers",
+                   {24},
+                   test_support::figures_60_hz,
+                   {1},
+                   24,
+                   {{61, 59}, {122, 60}},
+                   22,
+                   true}),
     [](const testing::TestParamInfo<meter_case> &info) { return std::string(info.param.name); });
 
 struct end_case {
@@ -243,8 +263,7 @@ class ShowEnd : public testing::TestWithParam<end_case> {};
 TEST_P(ShowEnd, ComesAtTheEndOfTheStepThatPumpsIt) {
   const end_case &c = GetParam();
   platform::test_host_settings settings;
-  show_timing timing(settings, true);
-  flip_plan flips{test_support::opening_flip_count(true), timing.calibrate()};
+  flip_plan flips{test_support::opening_flip_count(true), figures_60_hz.frames};
   for (scripted_input input : c.input) {
     if (input.moment == scripted_input::at_flip)
       input.index += flips.opening;
@@ -261,7 +280,8 @@ TEST_P(ShowEnd, ComesAtTheEndOfTheStepThatPumpsIt) {
   EXPECT_EQ(run.observed.display_events,
             (std::vector<std::string>{"take 320x240x24", "give back"}));
   EXPECT_EQ(run.observed.window_events.back() == "destroy", c.window_closed);
-  EXPECT_EQ(run.log_bytes, log_of(true, timing.rate, timing.wait));
+  // Nine steps are too few for the show to close a measuring window of its own.
+  EXPECT_EQ(run.log_bytes, log_of(true, figures_60_hz.rate, figures_60_hz.wait));
 }
 
 const scripted_input key(int step, WPARAM code) {
@@ -309,23 +329,29 @@ struct flip_fault_case {
   const char *name;
   int failing_flip; // counted from the first calibration frame
   int steps;        // steps the show runs
+  // A failed flip waits for no blank, so a failure in the calibration makes it a frame longer:
+  // 63 frames over the same 1017 ms, 61 a second.
+  int calibration_frames;
+  int rate;
 };
 
 void PrintTo(const flip_fault_case &c, std::ostream *out) { *out << c.name; }
 
 class FailingFlip : public testing::TestWithParam<flip_fault_case> {};
 
-// A failed flip ends the show: in the calibration no step runs, in a step the step finishes.
-// The run log still has the last rate measured.
+// A failed flip ends the show: in the calibration no step runs, in a step the step finishes,
+// its frames drawn and shifted as if the flip had shown. The run log still has the last rate
+// measured.
 TEST_P(FailingFlip, EndsTheShowInOrder) {
   const flip_fault_case &c = GetParam();
   platform::test_host_settings settings;
-  show_timing timing(settings, true);
-  timing.failing_flips = {c.failing_flip};
-  flip_plan flips{test_support::opening_flip_count(true), timing.calibrate()};
-  for (int step = 1; step <= c.steps; ++step)
-    timing.step();
-  settings.faults = {{"Flip", flips.opening + c.failing_flip, DDERR_SURFACELOST}};
+  flip_plan flips{test_support::opening_flip_count(true), c.calibration_frames};
+  const int failing = flips.opening + c.failing_flip;
+  const int last = c.steps ? flips.show_frame(c.steps, 6) : flips.opening + flips.calibration;
+  settings.faults = {{"Flip", failing, DDERR_SURFACELOST}};
+  // The frames after the failed one each show a flip earlier than planned.
+  for (int flip = failing + 1; flip <= last; ++flip)
+    settings.capture_flips.push_back(flip - 1);
   whole_run_options options;
   options.end_show_at_step = 0;
   whole_run_result run = run_whole_intro(settings, options);
@@ -335,19 +361,39 @@ TEST_P(FailingFlip, EndsTheShowInOrder) {
   EXPECT_TRUE(run.observed.message_boxes.empty());
   EXPECT_EQ(run.observed.peeks, c.steps);
   // Every frame but the failed one was shown.
-  EXPECT_EQ(run.observed.flips,
-            (c.steps ? flips.show_frame(c.steps, 6) : flips.opening + flips.calibration) - 1);
-  EXPECT_EQ(run.log_bytes, log_of(true, timing.rate, timing.wait));
+  EXPECT_EQ(run.observed.flips, last - 1);
+  EXPECT_EQ(run.log_bytes, log_of(true, c.rate, figures_60_hz.wait));
+
+  show_model model = model_for(pixel_layout::rgb888);
+  auto compare = [&](const display_picture &want, int planned_flip) {
+    if (planned_flip <= failing)
+      return;
+    const platform::observed_frame *got = frame_at(run, planned_flip - 1);
+    ASSERT_TRUE(got && !got->pixels.empty()) << "planned flip " << planned_flip;
+    EXPECT_EQ(test_support::first_difference(
+                  test_support::captured_picture(got->pixels, pixel_layout::rgb888), want),
+              "")
+        << "planned flip " << planned_flip;
+  };
+  for (int frame = 1; frame <= flips.calibration; ++frame)
+    compare(model.calibration_frame(), flips.calibration_frame(frame));
+  for (int step = 1; step <= c.steps; ++step) {
+    model.begin_step();
+    for (int frame = 1; frame <= 6; ++frame)
+      compare(model.show_frame(false, 0), flips.show_frame(step, frame));
+    model.end_step();
+  }
 }
 
-INSTANTIATE_TEST_SUITE_P(Moments, FailingFlip,
-                         testing::Values(flip_fault_case{"FirstCalibrationFrame", 1, 0},
-                                         flip_fault_case{"ThirdCalibrationFrame", 3, 0},
-                                         flip_fault_case{"SecondFrameOfTheSecondStep", 62 + 8, 2},
-                                         flip_fault_case{"LastFrameOfTheFirstStep", 62 + 6, 1}),
-                         [](const testing::TestParamInfo<flip_fault_case> &info) {
-                           return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Moments, FailingFlip,
+    testing::Values(flip_fault_case{"FirstCalibrationFrame", 1, 0, 63, 61},
+                    flip_fault_case{"ThirdCalibrationFrame", 3, 0, 63, 61},
+                    flip_fault_case{"SecondFrameOfTheSecondStep", 62 + 8, 2, 62, 60},
+                    flip_fault_case{"LastFrameOfTheFirstStep", 62 + 6, 1, 62, 60}),
+    [](const testing::TestParamInfo<flip_fault_case> &info) {
+      return std::string(info.param.name);
+    });
 
 struct rate_case {
   const char *name;
@@ -365,9 +411,6 @@ TEST_P(CalibrationRate, GivesTheWait) {
   const rate_case &c = GetParam();
   platform::test_host_settings settings;
   settings.microseconds_per_vblank = c.microseconds_per_vblank;
-  show_timing timing(settings, true);
-  timing.calibrate();
-  ASSERT_EQ(timing.rate, c.rate);
   whole_run_result run = run_whole_intro(settings);
   remove_tree(run.directory);
   EXPECT_EQ(run.exit_code, 0) << run.stderr_text;

@@ -41,24 +41,10 @@ const surface_row surface_rows[] = {
     {"320x240x16BPP", &surf_label_16, 140, 8, true},
 };
 
-whole_run_options with_fixture_artwork(const std::vector<std::string> &left_out = {}) {
-  whole_run_options options;
-  options.embedded_resources = false;
-  options.resources = fixture_artwork(left_out);
-  return options;
-}
-
 void expect_error_exit(const whole_run_result &run, const std::string &context, HRESULT result,
                        const std::string &debug_output) {
-  EXPECT_EQ(run.signal, "");
-  EXPECT_EQ(run.exit_code, 1);
-  ASSERT_EQ(run.observed.message_boxes.size(), 1u) << run.stderr_text;
-  const platform::observed_message_box &box = run.observed.message_boxes[0];
-  EXPECT_EQ(box.text, test_support::directx_box_text(context, result));
-  EXPECT_TRUE(box.cursor_visible);
-  EXPECT_FALSE(box.display_taken);
+  test_support::expect_directx_failure(run, context, result);
   EXPECT_EQ(run.observed.debug_output, debug_output);
-  EXPECT_FALSE(run.log_written);
 }
 
 // CreateSurface calls are numbered from 1, the primary's; with every earlier surface made at its

@@ -1,12 +1,17 @@
 // The browser host's parts that need no browser: its settings, its pacing arithmetic, its sound
 // queue, and how the page's key and mouse events become window messages.
+#include "host/vertical_blanks.h"
 #include "host/web/web_input.h"
 #include "host/web/web_settings.h"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <map>
+#include <regex>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -34,6 +39,14 @@ TEST(WebHostSettings, ReadsTheDisplaySettingsTheVirtualClockAndTheHolds) {
   EXPECT_EQ(settings.display.offered_depths, (std::vector<int>{16}));
   EXPECT_TRUE(settings.virtual_clock);
   EXPECT_EQ(settings.hold_at_flips, (std::vector<int>{3, 120, 4000}));
+}
+
+// The desktop's window and frame statistics mean nothing in a page: not even a bad value is
+// looked at.
+TEST(WebHostSettings, LeavesTheDesktopsOwnSettingsAlone) {
+  std::string complaints;
+  read({{"BREVANTIC_WINDOWED", "yes"}, {"BREVANTIC_FRAME_STATS", ""}}, complaints);
+  EXPECT_EQ(complaints, "");
 }
 
 TEST(WebHostSettings, InvalidValuesKeepTheDefaultsAndAreNamed) {
@@ -67,11 +80,15 @@ TEST(WebHostPacing, BlanksLieOnASteadyTimeline) {
       {1025.0, 50, 2},                           // at 20 ms steps: 1020, 1040
       {1000.0 + 86400000.0 * 30, 60, 155520000}, // a month on, still exact
   };
+  const platform::blank_timeline blanks = platform::refresh_timeline(60);
   for (const blank_case &c : cases)
-    EXPECT_EQ(platform::blank_index_at_or_after(1000.0, c.at_ms, c.hz), c.index)
+    EXPECT_EQ(platform::refresh_timeline(c.hz).first_blank_from(
+                  platform::nanoseconds_since(1000.0, c.at_ms)),
+              c.index)
         << c.at_ms << " ms at " << c.hz << " Hz";
-  EXPECT_DOUBLE_EQ(platform::blank_time(1000.0, 60, 60), 2000.0);
-  EXPECT_DOUBLE_EQ(platform::blank_time(1000.0, 3, 50), 1060.0);
+  EXPECT_EQ(blanks.time_of(60), 1'000'000'000);
+  EXPECT_EQ(platform::nanoseconds_since(1000.0, 1060.0), 60'000'000);
+  EXPECT_EQ(platform::nanoseconds_since(1000.0, 999.0), 0);
 }
 
 TEST(WebHostSound, TopsTheQueueUpInWholeBlocks) {
@@ -122,6 +139,45 @@ TEST(WebInput, KeysWithoutAWindowsCodePostNothing) {
     EXPECT_EQ(platform::web_key_message(code, 0, false, false, false, false).message, WM_NULL)
         << code;
   EXPECT_EQ(platform::web_key_message(nullptr, 0, false, false, false, false).message, WM_NULL);
+}
+
+// The page's script writes an input record field by field under the names it lists; the C++
+// side reads the same record as page_event. The two lists must agree name for name, 4 bytes each.
+TEST(WebInput, ThePagesInputRecordHasTheFieldsOfPageEvent) {
+  std::ifstream script(std::string(BREVANTIC_SOURCE_DIR) + "/src/platform/host/web/web_host.js");
+  const std::string text((std::istreambuf_iterator<char>(script)), {});
+  std::smatch list;
+  ASSERT_TRUE(std::regex_search(text, list, std::regex(R"(pageEventFields = \[([^\]]*)\])")));
+  std::vector<std::string> script_names;
+  const std::string items = list[1];
+  const std::regex quoted("'([a-z]+)'");
+  for (std::sregex_iterator it(items.begin(), items.end(), quoted), end; it != end; ++it)
+    script_names.push_back((*it)[1]);
+  std::vector<std::string> names;
+  for (std::size_t i = 0; i < std::size(platform::page_event_fields); ++i) {
+    names.push_back(platform::page_event_fields[i].name);
+    EXPECT_EQ(platform::page_event_fields[i].offset, 4 * i) << names.back();
+  }
+  EXPECT_EQ(script_names, names);
+  EXPECT_EQ(sizeof(platform::page_event), 4 * names.size());
+}
+
+TEST(WebInput, PageEventsBecomeMessagesAndTrackTheButtonsHeld) {
+  WPARAM held = 0;
+  platform::page_event space{platform::page_event_key, 1, 0, 0, 0, ' ', 0, 0, 0};
+  input_message message = platform::web_event_message(space, "Space", held);
+  EXPECT_EQ(message.message, UINT(WM_KEYDOWN));
+  EXPECT_EQ(message.wParam, WPARAM(VK_SPACE));
+  platform::page_event left{platform::page_event_button, 1, 0, 0, 0, 0, 0, 10, 20};
+  message = platform::web_event_message(left, "", held);
+  EXPECT_EQ(message.message, UINT(WM_LBUTTONDOWN));
+  EXPECT_EQ(held, WPARAM(MK_LBUTTON));
+  EXPECT_EQ(message.lParam, LPARAM(20 << 16 | 10));
+  left.pressed = 0;
+  EXPECT_EQ(platform::web_event_message(left, "", held).message, UINT(WM_LBUTTONUP));
+  EXPECT_EQ(held, WPARAM(0));
+  platform::page_event unknown{7, 1, 0, 0, 0, 0, 0, 0, 0};
+  EXPECT_EQ(platform::web_event_message(unknown, "Space", held).message, UINT(WM_NULL));
 }
 
 TEST(WebInput, ButtonsBecomeMouseMessagesAtTheirPosition) {

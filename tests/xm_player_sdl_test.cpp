@@ -1,13 +1,16 @@
 // The XM player on the SDL host, through SDL's disk audio driver: the real audio thread mixes
 // the song and the real output receives it.
 #include "host/sdl/sdl_host.h"
+#include "music/music.h"
 #include "support/files.h"
+#include "support/waiting.h"
 #include "support/xm_fixtures.h"
 #include "xm_player.h"
 #include "xm_stats.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -23,24 +26,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::FILE *g_stream = nullptr;
-xm_file_handle stream_open(const char *name) {
-  g_stream = std::fopen(name, "rb");
-  return g_stream ? 1 : 0;
-}
-int stream_close(xm_file_handle) {
-  int result = std::fclose(g_stream);
-  g_stream = nullptr;
-  return result == 0 ? 0 : -1;
-}
-int stream_read(void *buffer, int count, xm_file_handle) {
-  return int(std::fread(buffer, 1, std::size_t(count), g_stream));
-}
-int stream_seek(xm_file_handle, int offset, signed char origin) {
-  return std::fseek(g_stream, offset, origin == 0 ? SEEK_SET : origin == 1 ? SEEK_CUR : SEEK_END);
-}
-int stream_tell(xm_file_handle) { return int(std::ftell(g_stream)); }
-
 class XmPlayerOnSdl : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -52,7 +37,8 @@ protected:
     setenv("SDL_DISKAUDIOFILE", output_.c_str(), 1);
     host_ = std::make_unique<platform::sdl_host>(platform::sdl_host_settings());
     platform::set_current_host(host_.get());
-    xm_set_file_callbacks(stream_open, stream_close, stream_read, stream_seek, stream_tell);
+    xm_set_file_callbacks(music_file_open, music_file_close, music_file_read, music_file_seek,
+                          music_file_tell);
   }
   void TearDown() override {
     xm_close_output();
@@ -79,8 +65,16 @@ TEST_F(XmPlayerOnSdl, TheOutputReceivesTheSongAtItsPitch) {
   xm_song song = xm_load_song(song_path_.c_str(), nullptr);
   ASSERT_NE(song, nullptr);
   ASSERT_TRUE(xm_play(song));
-  // Order 0 is 0.96 s of silence; the tone follows.
-  std::this_thread::sleep_for(1800ms);
+  // Order 0 is 0.96 s of silence; the tone follows. Wait, however long the machine takes, until
+  // the device has played more than half a second of it.
+  EXPECT_TRUE(test_support::wait_until(
+      [&] {
+        std::vector<std::int16_t> samples = written();
+        auto tone = std::find_if(samples.begin(), samples.end(),
+                                 [](std::int16_t sample) { return std::abs(int(sample)) >= 64; });
+        return samples.end() - tone > 2 * 44100 * 6 / 10;
+      },
+      60s, 20ms));
   EXPECT_TRUE(xm_free_song(song));
   xm_output_stats stats = xm_get_output_stats();
   xm_close_output();

@@ -5,8 +5,10 @@
 #include "capture/png_file.h"
 #include "capture/video.h"
 #include "capture/wav_file.h"
+#include "host/key_messages.h"
 #include "host/sdl/sdl_host.h"
 #include "host/test/test_host.h"
+#include "host/vertical_blanks.h"
 #include "user32/resources.h"
 
 #include <windows.h>
@@ -77,7 +79,8 @@ void record_frame(const platform::pixel_buffer &front, std::uint64_t microsecond
   if (r.stopped)
     return;
   // The flip shows at the vertical blank it waited for.
-  std::uint64_t vblank = microseconds / r.vblank_microseconds * r.vblank_microseconds;
+  const platform::blank_timeline blanks = platform::period_timeline(r.vblank_microseconds);
+  std::uint64_t vblank = std::uint64_t(blanks.time_of(blanks.blank_at(std::int64_t(microseconds))));
   r.flip_times.push_back(vblank);
 
   r.xrgb.resize(std::size_t(front.width) * std::size_t(front.height));
@@ -113,13 +116,17 @@ void record_sound(const std::int16_t *stereo, int frames) {
   capture::append_wav(r.wav, stereo, take);
 }
 
+// A key pressed once, as the window system posts it.
+platform::input_message key_press(const char *name) {
+  return platform::keyboard_message(*platform::windows_key(name), false, false, false, false);
+}
+
 platform::test_host_settings host_settings(const capture::capture_options &options) {
   platform::test_host_settings settings;
   settings.offered_depths = {options.depth == 24 ? 24 : 16};
   settings.layout16 =
       options.depth == 555 ? platform::pixel_layout::rgb555 : platform::pixel_layout::rgb565;
-  settings.microseconds_per_vblank =
-      std::uint32_t((1000000 + options.refresh_hz / 2) / options.refresh_hz);
+  settings.microseconds_per_vblank = platform::microseconds_per_blank(options.refresh_hz);
   settings.sound_device = true;
   settings.mix_frames_per_vblank = 0; // in step with the clock
   for (const capture::scripted_event &event : options.events) {
@@ -132,17 +139,19 @@ platform::test_host_settings host_settings(const capture::capture_options &optio
       input.wParam = MK_LBUTTON;
       input.lParam = LPARAM((settings.desktop_height / 2) << 16 | (settings.desktop_width / 2));
     } else {
-      bool space = event.what == capture::scripted_event::space;
-      input.message = WM_KEYDOWN;
-      input.wParam = space ? VK_SPACE : VK_ESCAPE;
-      input.lParam = LPARAM(1 | (space ? 0x39 : 0x01) << 16); // repeat count 1, scan code
+      const platform::input_message key =
+          key_press(event.what == capture::scripted_event::space ? "Space" : "Escape");
+      input.message = key.message;
+      input.wParam = key.wParam;
+      input.lParam = key.lParam;
     }
     settings.input.push_back(input);
   }
   // The capture ends the run as a user would once it has its frames: with Escape, which the
   // show takes at the end of its step.
-  settings.input.push_back({platform::scripted_input::at_flip, options.frames, WM_KEYDOWN,
-                            VK_ESCAPE, LPARAM(1 | 0x01 << 16)});
+  const platform::input_message escape = key_press("Escape");
+  settings.input.push_back({platform::scripted_input::at_flip, options.frames, escape.message,
+                            escape.wParam, escape.lParam});
   // Should the run go on regardless, a lost display ends it.
   settings.display_lost_at_flip = options.frames + 10000;
   settings.on_present = record_frame;

@@ -73,10 +73,7 @@ int main(int argc, char **argv) {
   sampler.join();
 
   // Where the arithmetic puts everything after the calibration and `steps` steps.
-  test_support::show_timing timing(settings, true);
-  const int calibration_frames = timing.calibrate();
-  for (int step = 0; step < steps; ++step)
-    timing.step();
+  const int calibration_frames = test_support::figures_60_hz.frames;
   const int show_frames = 6 * steps;
   int x = 0, y = 0, dx = 3, dy = 2;
   for (int frame = 0; frame < calibration_frames + show_frames; ++frame) {
@@ -96,8 +93,9 @@ int main(int argc, char **argv) {
   const int flips = test_support::opening_flip_count(true) + calibration_frames + show_frames;
   check(host.observations().flips == flips, "flips", host.observations().flips, flips);
   check(host.observations().peeks == steps, "steps", host.observations().peeks, steps);
-  check(fps_rate == timing.rate, "the measured rate", fps_rate, timing.rate);
-  check(fps_wait == timing.wait, "the wait", fps_wait, timing.wait);
+  check(test_support::show_rate_at_60_hz(fps_rate), "the measured rate", fps_rate, 60);
+  check(fps_wait == test_support::figures_60_hz.wait, "the wait", fps_wait,
+        test_support::figures_60_hz.wait);
   check(roam_x == x && roam_dx == dx, "the window's left edge", roam_x, x);
   check(roam_y == y && roam_dy == dy, "the window's top edge", roam_y, y);
   check(g_wave_phase_1 == ((-show_frames) & 1023), "phase 1", g_wave_phase_1,

@@ -45,3 +45,10 @@ std::vector<platform::resource> fixture_artwork(const std::vector<std::string> &
   }
   return table;
 }
+
+whole_run_options with_fixture_artwork(const std::vector<std::string> &left_out) {
+  whole_run_options options;
+  options.embedded_resources = false;
+  options.resources = fixture_artwork(left_out);
+  return options;
+}

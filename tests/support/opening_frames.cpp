@@ -25,6 +25,11 @@ std::uint32_t end_colour(platform::pixel_layout layout) {
   return layout == platform::pixel_layout::rgb888 ? 0x3D518B : 0x1D51;
 }
 
+// An artwork colour as the display holds it.
+std::uint32_t raw_pixel(platform::pixel_layout layout, bmp_pixel colour) {
+  return platform::encode_rgb(layout, colour.r, colour.g, colour.b);
+}
+
 // surf_background holds the picture at twice its size; the screen shows its top-left 320x240.
 std::uint32_t background_at(platform::pixel_layout layout, int x, int y) {
   return raw_pixel(layout, opening_artwork().background.at(x / 2, y / 2));
@@ -67,18 +72,6 @@ screen_image name_reveal_frame(platform::pixel_layout layout, int rows) {
 }
 
 } // namespace
-
-std::uint32_t raw_pixel(platform::pixel_layout layout, bmp_pixel colour) {
-  switch (layout) {
-  case platform::pixel_layout::rgb888:
-    return std::uint32_t(colour.r) << 16 | std::uint32_t(colour.g) << 8 | colour.b;
-  case platform::pixel_layout::rgb565:
-    return std::uint32_t(colour.r >> 3) << 11 | std::uint32_t(colour.g >> 2) << 5 | colour.b >> 3;
-  case platform::pixel_layout::rgb555:
-    return std::uint32_t(colour.r >> 3) << 10 | std::uint32_t(colour.g >> 3) << 5 | colour.b >> 3;
-  }
-  return 0;
-}
 
 bmp_pixel colour_of(platform::pixel_layout layout, std::uint32_t raw) {
   switch (layout) {
@@ -150,15 +143,6 @@ std::vector<std::uint8_t> stored_bytes(platform::pixel_layout layout, const scre
     for (int b = 0; b < bytes; ++b)
       stored.push_back(std::uint8_t(value >> (8 * b)));
   return stored;
-}
-
-std::uint64_t frame_hash(const std::vector<std::uint8_t> &bytes) {
-  std::uint64_t hash = 0xCBF29CE484222325ull;
-  for (std::uint8_t byte : bytes) {
-    hash ^= byte;
-    hash *= 0x100000001B3ull;
-  }
-  return hash;
 }
 
 } // namespace test_support

@@ -10,9 +10,6 @@
 
 namespace test_support {
 
-// The display's raw value for an artwork colour: each channel's top bits in the layout.
-std::uint32_t raw_pixel(platform::pixel_layout layout, bmp_pixel colour);
-
 // The artwork colour back from a raw value, each channel's bits at the top of its byte.
 bmp_pixel colour_of(platform::pixel_layout layout, std::uint32_t raw);
 
@@ -45,8 +42,5 @@ std::vector<bool> foreground_mask();
 // The frame's bytes as the display stores them (rows tightly packed), the way the test host
 // captures a front buffer.
 std::vector<std::uint8_t> stored_bytes(platform::pixel_layout layout, const screen_image &image);
-
-// FNV-1a over `bytes`, the test host's frame hash.
-std::uint64_t frame_hash(const std::vector<std::uint8_t> &bytes);
 
 } // namespace test_support

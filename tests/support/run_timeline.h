@@ -1,12 +1,8 @@
-// Where the phases of a whole run fall in the sequence of flips, as the tests count them, and
-// the test host's clock as the show reads it.
+// Where the phases of a whole run fall in the sequence of flips, and the show's timing on the
+// test host's clock, worked out by hand for a few displays rather than by running the rules.
 #pragma once
 
-#include "host/test/test_host.h"
-
-#include <algorithm>
 #include <cstdint>
-#include <vector>
 
 namespace test_support {
 
@@ -15,92 +11,35 @@ namespace test_support {
 // at 16.
 inline int opening_flip_count(bool mode24) { return mode24 ? 194 : 175; }
 
-// The test host's virtual clock: it starts at the settings' value, each reading moves it on a
-// little, and each flip waits for the next vertical blank of a steady timeline.
-class virtual_clock {
-public:
-  explicit virtual_clock(const platform::test_host_settings &settings)
-      : start_(std::uint64_t(settings.clock_start) * 1000), now_(start_),
-        period_(settings.microseconds_per_vblank), per_read_(settings.microseconds_per_clock_read) {
-  }
-
-  std::uint32_t read() {
-    now_ += per_read_;
-    return std::uint32_t(now_ / 1000);
-  }
-  void vertical_blank() { now_ = start_ + ((now_ - start_) / period_ + 1) * period_; }
-
-private:
-  std::uint64_t start_, now_, period_, per_read_;
+// The calibration on the test host's default clock (it starts at 0, a reading moves it on 50 µs,
+// a flip waits for the next blank) for a display of `microseconds_per_vblank`.
+//
+// At 60 Hz (16667 µs) after the 24-bit opening the clock stands at blank 194, 3,233,398 µs: the
+// window opens at 3233 ms. Frame n reads the clock 50 µs after blank 193 + n, so the first
+// reading past 4233 ms is frame 62's (blank 255: 4,250,085 µs, 4250 ms); 62 frames over 1017 ms
+// make 60 frames a second, and a wait of 60 / 30 = 2 ms. After the 16-bit opening (blank 175,
+// 2916 ms) frame 62 again closes it, at blank 236, 3933 ms: the same 62, 60 and 2.
+struct calibration_figures {
+  std::uint32_t microseconds_per_vblank;
+  int frames; // the frame that closes the window included
+  int rate;
+  int wait;
 };
 
-// The show's timing on that clock, worked out from the rules: the frame-rate measurement (a
-// window closes at the first frame read more than 1000 ms after it began), the calibration that
-// ends with the first closed window, and the steps with their busy-wait and six flips. It assumes
-// the opening made `opening_flip_count(mode24)` flips and nothing else read the clock.
-class show_timing {
-public:
-  show_timing(const platform::test_host_settings &settings, bool mode24) : clock(settings) {
-    for (int flip = 0; flip < opening_flip_count(mode24); ++flip)
-      clock.vertical_blank();
-  }
+// Worked the same way; each holds for both openings.
+//   7 Hz: window 27714 ms; frame 9 reads 28857 ms (blank 202): 9000 / 1143 = 7, wait 0.
+//   125 Hz: window 1552 ms (24 bits) or 1400 ms (16 bits); frame 127 reads 1008 ms later:
+//     127000 / 1008 = 125, wait 4.
+//   1000 Hz: window 194 or 175 ms; frame 1002 reads 1001 ms later: 1002000 / 1001 = 1000,
+//     wait 33.
+inline const calibration_figures figures_60_hz = {16667, 62, 60, 2};
+inline const calibration_figures figures_7_hz = {142857, 9, 7, 0};
+inline const calibration_figures figures_125_hz = {8000, 127, 125, 4};
+inline const calibration_figures figures_1000_hz = {1000, 1002, 1000, 33};
 
-  // The calibration: its number of frames; rate and wait are then set.
-  int calibrate() {
-    frames_ = 0;
-    window_start_ = clock.read();
-    int frames = 0;
-    bool closed = false;
-    while (!closed) {
-      closed = count_frame();
-      flip();
-      ++frames;
-    }
-    wait = rate / 30;
-    return frames;
-  }
-
-  // One show step: the wait, then six frames.
-  void step() {
-    std::uint32_t deadline = clock.read() + std::uint32_t(wait);
-    while (std::int32_t(clock.read()) < std::int32_t(deadline)) {
-    }
-    for (int frame = 0; frame < 6; ++frame) {
-      count_frame();
-      show_frame_rates.push_back(rate);
-      flip();
-    }
-  }
-
-  virtual_clock clock;
-  int rate = 0;
-  int wait = 0;
-  // Flips counted from the first calibration frame (1-based) that fail: they wait for no blank.
-  std::vector<int> failing_flips;
-  // The rate each show frame's meter shows, from the first show frame on.
-  std::vector<int> show_frame_rates;
-
-private:
-  void flip() {
-    ++flips_;
-    if (std::find(failing_flips.begin(), failing_flips.end(), flips_) == failing_flips.end())
-      clock.vertical_blank();
-  }
-
-  bool count_frame() {
-    ++frames_;
-    std::int64_t elapsed = std::int32_t(clock.read() - window_start_);
-    if (elapsed <= 1000)
-      return false;
-    rate = int(frames_ * 1000 / elapsed);
-    window_start_ = clock.read();
-    frames_ = 0;
-    return true;
-  }
-
-  int flips_ = 0;
-  std::int64_t frames_ = 0;
-  std::uint32_t window_start_ = 0;
-};
+// Once the show runs at 60 Hz, each measuring window opens at the frame that closed the last one
+// and closes 61 frames (1016.7 ms) later, give or take the 2 ms wait of a step in either reading:
+// between 1014 and 1019 ms, so the rate it measures is 60 or 59.
+inline bool show_rate_at_60_hz(int rate) { return rate == 59 || rate == 60; }
 
 } // namespace test_support

@@ -118,6 +118,8 @@ display_picture show_model::draw(bool meter, int rate) {
   copy_whole(screen, 0, 2, art_.logo, &art_.key);
   copy_whole(screen, 30, 96, art_.name, &art_.key);
   ink_crossings = 0;
+  ink_under_meter = 0;
+  const display_picture &label = mode24_ ? art_.label_24 : art_.label_16;
   for (int b = 0; b < 320; ++b) {
     const int top_2 = 120 + wave_entry((phase_2 + b) % 1024);
     const int top_1 = 120 + wave_entry((phase_1 + b) % 1024);
@@ -125,6 +127,11 @@ display_picture show_model::draw(bool meter, int rate) {
     copy(screen, b, top_1, space_1, b, 0, b + 1, 17, &art_.key);
     for (int y = std::max(top_1, top_2); y < std::min(top_1, top_2) + 17; ++y)
       ink_crossings += space_1.at(b, y - top_1) != art_.key && space_2.at(b, y - top_2) != art_.key;
+    // The meter's rows: its caption and digits at 1..70, the mode's label from 179.
+    if ((b >= 1 && b < 71) || (b >= 179 && b < 179 + label.width))
+      for (int y = 231; y < 231 + 8; ++y)
+        ink_under_meter += (y >= top_1 && y < top_1 + 17 && space_1.at(b, y - top_1) != art_.key) ||
+                           (y >= top_2 && y < top_2 + 17 && space_2.at(b, y - top_2) != art_.key);
   }
   if (meter) {
     const int digits[3] = {rate / 100 % 10, rate / 10 % 10, rate % 10};

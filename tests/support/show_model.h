@@ -61,6 +61,8 @@ public:
   display_picture space_1, space_2, fps;
   // Pixels of the last frame where both scrollers' ink met, scroller 1's then on top.
   int ink_crossings = 0;
+  // Pixels of the last frame where scroller ink lies in the meter's rows and columns.
+  int ink_under_meter = 0;
   // Which code each scroller drew into its entry cell at the last begin_step (0: none).
   char fed_1 = 0, fed_2 = 0;
 

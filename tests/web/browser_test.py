@@ -72,7 +72,7 @@ class TheShowInTheBrowser(unittest.TestCase):
             status = page.js('return document.getElementById("status").textContent')
             self.assertIn('Brevantic Intro', status)
             self.assertIn('Escape ends it', status)
-            self.assertEqual(page.js('return brevanticPage.flips'), 0, 'runs before a gesture')
+            self.assertEqual(page.js('return brevanticTestHooks.flips'), 0, 'runs before a gesture')
 
             page.press('x')
             started = time.monotonic()
@@ -95,7 +95,7 @@ class TheShowInTheBrowser(unittest.TestCase):
 
             # The music: 30 seconds of it reach the AudioWorklet at 44100 Hz, never running dry.
             time.sleep(max(0, started + 31 - time.monotonic()))
-            audio = page.js('return brevanticPage.audio')
+            audio = page.js('return brevanticTestHooks.audio')
             self.assertEqual(audio['contextRate'], 44100)
             self.assertGreaterEqual(audio['played'], 30 * 44100, audio)
             self.assertEqual(audio['underruns'], 0, audio)
@@ -136,7 +136,7 @@ class TheSameFramesAsTheTestHost(unittest.TestCase):
         try:
             page.press('x')
             for flip in self.HOLDS:
-                page.wait_for(lambda: page.js('return brevanticPage.held') == flip, 60,
+                page.wait_for(lambda: page.js('return brevanticTestHooks.held') == flip, 60,
                               'the hold at flip %d' % flip)
                 canvas[flip] = page.canvas()
                 if flip == self.SPACE_AT:
@@ -145,9 +145,9 @@ class TheSameFramesAsTheTestHost(unittest.TestCase):
                     page.press(Keys.ESCAPE)
                 # The keys reach the page's queue before it goes on, so they arrive at this flip.
                 time.sleep(0.2)
-                page.js('brevanticPage.resume()')
+                page.js('brevanticTestHooks.resume()')
             page.wait_for(lambda: page.js('return brevanticPage.finished'), 60, 'the end')
-            posted = page.js('return brevanticPage.posted')
+            posted = page.js('return brevanticTestHooks.posted')
             # The run's log, which a page has no folder for, is shown under the canvas.
             self.assertTrue(page.js('return !document.getElementById("run-log").hidden'))
             log = page.js('return document.getElementById("run-log").textContent')

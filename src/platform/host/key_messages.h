@@ -20,6 +20,11 @@ struct key_position {
   bool extended;
 };
 
+// The key at a position, named as the W3C's KeyboardEvent.code names it ("KeyA", "Escape",
+// "NumpadEnter" …); null for a name Windows has no key for. Each host maps its own key names to
+// these.
+const key_position *windows_key(const char *name);
+
 // WM_KEYDOWN or WM_KEYUP (WM_SYSKEYDOWN or WM_SYSKEYUP with Alt or for F10); a key without a
 // virtual-key code gives WM_NULL: nothing is posted for it.
 input_message keyboard_message(const key_position &key, bool released, bool repeat, bool alt,

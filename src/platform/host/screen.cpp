@@ -1,5 +1,7 @@
 #include "host/screen.h"
 
+#include "host/vertical_blanks.h"
+
 #include <algorithm>
 #include <cstddef>
 
@@ -11,18 +13,9 @@ next_vertical_blank(std::chrono::steady_clock::time_point origin,
   using std::chrono::nanoseconds;
   if (now < origin)
     return origin;
-  // Whole nanoseconds since the origin, so that blank k lies at k / refresh_hz seconds exactly
-  // (rounded up to the nanosecond) and the timeline never drifts.
-  constexpr std::int64_t second = 1'000'000'000;
-  std::int64_t elapsed = std::chrono::duration_cast<nanoseconds>(now - origin).count();
-  std::int64_t blanks_passed =
-      elapsed / second * refresh_hz + elapsed % second * refresh_hz / second;
-  // Blank k lies at ceil(k * second / refresh_hz); blank blanks_passed + 1 is the first after
-  // `now`.
-  std::int64_t next = blanks_passed + 1;
-  std::int64_t at =
-      next / refresh_hz * second + (next % refresh_hz * second + refresh_hz - 1) / refresh_hz;
-  return origin + nanoseconds(at);
+  const blank_timeline blanks = refresh_timeline(refresh_hz);
+  const std::int64_t elapsed = std::chrono::duration_cast<nanoseconds>(now - origin).count();
+  return origin + nanoseconds(blanks.time_of(blanks.blank_at(elapsed) + 1));
 }
 
 namespace {

@@ -3,6 +3,8 @@
 #include "sdl_icon.h"
 #include "sdl_input.h"
 
+#include "host/vertical_blanks.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -139,9 +141,7 @@ void sdl_host::wait_vertical_blank() {
       next_vertical_blank(blank_origin_, std::chrono::steady_clock::now(), settings_.refresh_hz);
   const std::int64_t since_origin =
       std::chrono::duration_cast<std::chrono::nanoseconds>(blank - blank_origin_).count();
-  constexpr std::int64_t second = 1'000'000'000;
-  frame_stats_.flip_at_blank(since_origin / second * settings_.refresh_hz +
-                             since_origin % second * settings_.refresh_hz / second);
+  frame_stats_.flip_at_blank(refresh_timeline(settings_.refresh_hz).blank_at(since_origin));
   std::this_thread::sleep_until(blank);
 }
 

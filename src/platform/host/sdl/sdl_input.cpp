@@ -5,128 +5,132 @@
 namespace platform {
 namespace {
 
-// Each key's position as Windows knows it.
-struct key_entry {
+// The name of each key SDL reports by position.
+struct key_name {
   SDL_Scancode scancode;
-  key_position position;
+  const char *name;
 };
 
-const key_entry key_table[] = {
-    {SDL_SCANCODE_ESCAPE, {VK_ESCAPE, 0x01, false}},
-    {SDL_SCANCODE_SPACE, {VK_SPACE, 0x39, false}},
-    {SDL_SCANCODE_RETURN, {VK_RETURN, 0x1C, false}},
-    {SDL_SCANCODE_KP_ENTER, {VK_RETURN, 0x1C, true}},
-    {SDL_SCANCODE_BACKSPACE, {VK_BACK, 0x0E, false}},
-    {SDL_SCANCODE_TAB, {VK_TAB, 0x0F, false}},
-    {SDL_SCANCODE_A, {'A', 0x1E, false}},
-    {SDL_SCANCODE_B, {'B', 0x30, false}},
-    {SDL_SCANCODE_C, {'C', 0x2E, false}},
-    {SDL_SCANCODE_D, {'D', 0x20, false}},
-    {SDL_SCANCODE_E, {'E', 0x12, false}},
-    {SDL_SCANCODE_F, {'F', 0x21, false}},
-    {SDL_SCANCODE_G, {'G', 0x22, false}},
-    {SDL_SCANCODE_H, {'H', 0x23, false}},
-    {SDL_SCANCODE_I, {'I', 0x17, false}},
-    {SDL_SCANCODE_J, {'J', 0x24, false}},
-    {SDL_SCANCODE_K, {'K', 0x25, false}},
-    {SDL_SCANCODE_L, {'L', 0x26, false}},
-    {SDL_SCANCODE_M, {'M', 0x32, false}},
-    {SDL_SCANCODE_N, {'N', 0x31, false}},
-    {SDL_SCANCODE_O, {'O', 0x18, false}},
-    {SDL_SCANCODE_P, {'P', 0x19, false}},
-    {SDL_SCANCODE_Q, {'Q', 0x10, false}},
-    {SDL_SCANCODE_R, {'R', 0x13, false}},
-    {SDL_SCANCODE_S, {'S', 0x1F, false}},
-    {SDL_SCANCODE_T, {'T', 0x14, false}},
-    {SDL_SCANCODE_U, {'U', 0x16, false}},
-    {SDL_SCANCODE_V, {'V', 0x2F, false}},
-    {SDL_SCANCODE_W, {'W', 0x11, false}},
-    {SDL_SCANCODE_X, {'X', 0x2D, false}},
-    {SDL_SCANCODE_Y, {'Y', 0x15, false}},
-    {SDL_SCANCODE_Z, {'Z', 0x2C, false}},
-    {SDL_SCANCODE_1, {'1', 0x02, false}},
-    {SDL_SCANCODE_2, {'2', 0x03, false}},
-    {SDL_SCANCODE_3, {'3', 0x04, false}},
-    {SDL_SCANCODE_4, {'4', 0x05, false}},
-    {SDL_SCANCODE_5, {'5', 0x06, false}},
-    {SDL_SCANCODE_6, {'6', 0x07, false}},
-    {SDL_SCANCODE_7, {'7', 0x08, false}},
-    {SDL_SCANCODE_8, {'8', 0x09, false}},
-    {SDL_SCANCODE_9, {'9', 0x0A, false}},
-    {SDL_SCANCODE_0, {'0', 0x0B, false}},
-    {SDL_SCANCODE_MINUS, {VK_OEM_MINUS, 0x0C, false}},
-    {SDL_SCANCODE_EQUALS, {VK_OEM_PLUS, 0x0D, false}},
-    {SDL_SCANCODE_LEFTBRACKET, {VK_OEM_4, 0x1A, false}},
-    {SDL_SCANCODE_RIGHTBRACKET, {VK_OEM_6, 0x1B, false}},
-    {SDL_SCANCODE_SEMICOLON, {VK_OEM_1, 0x27, false}},
-    {SDL_SCANCODE_APOSTROPHE, {VK_OEM_7, 0x28, false}},
-    {SDL_SCANCODE_GRAVE, {VK_OEM_3, 0x29, false}},
-    {SDL_SCANCODE_BACKSLASH, {VK_OEM_5, 0x2B, false}},
-    {SDL_SCANCODE_COMMA, {VK_OEM_COMMA, 0x33, false}},
-    {SDL_SCANCODE_PERIOD, {VK_OEM_PERIOD, 0x34, false}},
-    {SDL_SCANCODE_SLASH, {VK_OEM_2, 0x35, false}},
-    {SDL_SCANCODE_NONUSBACKSLASH, {VK_OEM_102, 0x56, false}},
-    {SDL_SCANCODE_F1, {VK_F1, 0x3B, false}},
-    {SDL_SCANCODE_F2, {VK_F1 + 1, 0x3C, false}},
-    {SDL_SCANCODE_F3, {VK_F1 + 2, 0x3D, false}},
-    {SDL_SCANCODE_F4, {VK_F1 + 3, 0x3E, false}},
-    {SDL_SCANCODE_F5, {VK_F1 + 4, 0x3F, false}},
-    {SDL_SCANCODE_F6, {VK_F1 + 5, 0x40, false}},
-    {SDL_SCANCODE_F7, {VK_F1 + 6, 0x41, false}},
-    {SDL_SCANCODE_F8, {VK_F1 + 7, 0x42, false}},
-    {SDL_SCANCODE_F9, {VK_F1 + 8, 0x43, false}},
-    {SDL_SCANCODE_F10, {VK_F1 + 9, 0x44, false}},
-    {SDL_SCANCODE_F11, {VK_F1 + 10, 0x57, false}},
-    {SDL_SCANCODE_F12, {VK_F12, 0x58, false}},
-    {SDL_SCANCODE_UP, {VK_UP, 0x48, true}},
-    {SDL_SCANCODE_DOWN, {VK_DOWN, 0x50, true}},
-    {SDL_SCANCODE_LEFT, {VK_LEFT, 0x4B, true}},
-    {SDL_SCANCODE_RIGHT, {VK_RIGHT, 0x4D, true}},
-    {SDL_SCANCODE_INSERT, {VK_INSERT, 0x52, true}},
-    {SDL_SCANCODE_DELETE, {VK_DELETE, 0x53, true}},
-    {SDL_SCANCODE_HOME, {VK_HOME, 0x47, true}},
-    {SDL_SCANCODE_END, {VK_END, 0x4F, true}},
-    {SDL_SCANCODE_PAGEUP, {VK_PRIOR, 0x49, true}},
-    {SDL_SCANCODE_PAGEDOWN, {VK_NEXT, 0x51, true}},
-    {SDL_SCANCODE_LSHIFT, {VK_SHIFT, 0x2A, false}},
-    {SDL_SCANCODE_RSHIFT, {VK_SHIFT, 0x36, false}},
-    {SDL_SCANCODE_LCTRL, {VK_CONTROL, 0x1D, false}},
-    {SDL_SCANCODE_RCTRL, {VK_CONTROL, 0x1D, true}},
-    {SDL_SCANCODE_LALT, {VK_MENU, 0x38, false}},
-    {SDL_SCANCODE_RALT, {VK_MENU, 0x38, true}},
-    {SDL_SCANCODE_LGUI, {VK_LWIN, 0x5B, true}},
-    {SDL_SCANCODE_RGUI, {VK_RWIN, 0x5C, true}},
-    {SDL_SCANCODE_APPLICATION, {VK_APPS, 0x5D, true}},
-    {SDL_SCANCODE_CAPSLOCK, {VK_CAPITAL, 0x3A, false}},
-    {SDL_SCANCODE_NUMLOCKCLEAR, {VK_NUMLOCK, 0x45, true}},
-    {SDL_SCANCODE_SCROLLLOCK, {VK_SCROLL, 0x46, false}},
-    {SDL_SCANCODE_PAUSE, {VK_PAUSE, 0x45, false}},
-    {SDL_SCANCODE_PRINTSCREEN, {VK_SNAPSHOT, 0x37, true}},
-    {SDL_SCANCODE_KP_0, {VK_NUMPAD0, 0x52, false}},
-    {SDL_SCANCODE_KP_1, {VK_NUMPAD0 + 1, 0x4F, false}},
-    {SDL_SCANCODE_KP_2, {VK_NUMPAD0 + 2, 0x50, false}},
-    {SDL_SCANCODE_KP_3, {VK_NUMPAD0 + 3, 0x51, false}},
-    {SDL_SCANCODE_KP_4, {VK_NUMPAD0 + 4, 0x4B, false}},
-    {SDL_SCANCODE_KP_5, {VK_NUMPAD0 + 5, 0x4C, false}},
-    {SDL_SCANCODE_KP_6, {VK_NUMPAD0 + 6, 0x4D, false}},
-    {SDL_SCANCODE_KP_7, {VK_NUMPAD0 + 7, 0x47, false}},
-    {SDL_SCANCODE_KP_8, {VK_NUMPAD0 + 8, 0x48, false}},
-    {SDL_SCANCODE_KP_9, {VK_NUMPAD0 + 9, 0x49, false}},
-    {SDL_SCANCODE_KP_PERIOD, {VK_DECIMAL, 0x53, false}},
-    {SDL_SCANCODE_KP_MULTIPLY, {VK_MULTIPLY, 0x37, false}},
-    {SDL_SCANCODE_KP_PLUS, {VK_ADD, 0x4E, false}},
-    {SDL_SCANCODE_KP_MINUS, {VK_SUBTRACT, 0x4A, false}},
-    {SDL_SCANCODE_KP_DIVIDE, {VK_DIVIDE, 0x35, true}},
+const key_name key_names[] = {
+    {SDL_SCANCODE_ESCAPE, "Escape"},
+    {SDL_SCANCODE_SPACE, "Space"},
+    {SDL_SCANCODE_RETURN, "Enter"},
+    {SDL_SCANCODE_KP_ENTER, "NumpadEnter"},
+    {SDL_SCANCODE_BACKSPACE, "Backspace"},
+    {SDL_SCANCODE_TAB, "Tab"},
+    {SDL_SCANCODE_A, "KeyA"},
+    {SDL_SCANCODE_B, "KeyB"},
+    {SDL_SCANCODE_C, "KeyC"},
+    {SDL_SCANCODE_D, "KeyD"},
+    {SDL_SCANCODE_E, "KeyE"},
+    {SDL_SCANCODE_F, "KeyF"},
+    {SDL_SCANCODE_G, "KeyG"},
+    {SDL_SCANCODE_H, "KeyH"},
+    {SDL_SCANCODE_I, "KeyI"},
+    {SDL_SCANCODE_J, "KeyJ"},
+    {SDL_SCANCODE_K, "KeyK"},
+    {SDL_SCANCODE_L, "KeyL"},
+    {SDL_SCANCODE_M, "KeyM"},
+    {SDL_SCANCODE_N, "KeyN"},
+    {SDL_SCANCODE_O, "KeyO"},
+    {SDL_SCANCODE_P, "KeyP"},
+    {SDL_SCANCODE_Q, "KeyQ"},
+    {SDL_SCANCODE_R, "KeyR"},
+    {SDL_SCANCODE_S, "KeyS"},
+    {SDL_SCANCODE_T, "KeyT"},
+    {SDL_SCANCODE_U, "KeyU"},
+    {SDL_SCANCODE_V, "KeyV"},
+    {SDL_SCANCODE_W, "KeyW"},
+    {SDL_SCANCODE_X, "KeyX"},
+    {SDL_SCANCODE_Y, "KeyY"},
+    {SDL_SCANCODE_Z, "KeyZ"},
+    {SDL_SCANCODE_1, "Digit1"},
+    {SDL_SCANCODE_2, "Digit2"},
+    {SDL_SCANCODE_3, "Digit3"},
+    {SDL_SCANCODE_4, "Digit4"},
+    {SDL_SCANCODE_5, "Digit5"},
+    {SDL_SCANCODE_6, "Digit6"},
+    {SDL_SCANCODE_7, "Digit7"},
+    {SDL_SCANCODE_8, "Digit8"},
+    {SDL_SCANCODE_9, "Digit9"},
+    {SDL_SCANCODE_0, "Digit0"},
+    {SDL_SCANCODE_MINUS, "Minus"},
+    {SDL_SCANCODE_EQUALS, "Equal"},
+    {SDL_SCANCODE_LEFTBRACKET, "BracketLeft"},
+    {SDL_SCANCODE_RIGHTBRACKET, "BracketRight"},
+    {SDL_SCANCODE_SEMICOLON, "Semicolon"},
+    {SDL_SCANCODE_APOSTROPHE, "Quote"},
+    {SDL_SCANCODE_GRAVE, "Backquote"},
+    {SDL_SCANCODE_BACKSLASH, "Backslash"},
+    {SDL_SCANCODE_COMMA, "Comma"},
+    {SDL_SCANCODE_PERIOD, "Period"},
+    {SDL_SCANCODE_SLASH, "Slash"},
+    {SDL_SCANCODE_NONUSBACKSLASH, "IntlBackslash"},
+    {SDL_SCANCODE_F1, "F1"},
+    {SDL_SCANCODE_F2, "F2"},
+    {SDL_SCANCODE_F3, "F3"},
+    {SDL_SCANCODE_F4, "F4"},
+    {SDL_SCANCODE_F5, "F5"},
+    {SDL_SCANCODE_F6, "F6"},
+    {SDL_SCANCODE_F7, "F7"},
+    {SDL_SCANCODE_F8, "F8"},
+    {SDL_SCANCODE_F9, "F9"},
+    {SDL_SCANCODE_F10, "F10"},
+    {SDL_SCANCODE_F11, "F11"},
+    {SDL_SCANCODE_F12, "F12"},
+    {SDL_SCANCODE_UP, "ArrowUp"},
+    {SDL_SCANCODE_DOWN, "ArrowDown"},
+    {SDL_SCANCODE_LEFT, "ArrowLeft"},
+    {SDL_SCANCODE_RIGHT, "ArrowRight"},
+    {SDL_SCANCODE_INSERT, "Insert"},
+    {SDL_SCANCODE_DELETE, "Delete"},
+    {SDL_SCANCODE_HOME, "Home"},
+    {SDL_SCANCODE_END, "End"},
+    {SDL_SCANCODE_PAGEUP, "PageUp"},
+    {SDL_SCANCODE_PAGEDOWN, "PageDown"},
+    {SDL_SCANCODE_LSHIFT, "ShiftLeft"},
+    {SDL_SCANCODE_RSHIFT, "ShiftRight"},
+    {SDL_SCANCODE_LCTRL, "ControlLeft"},
+    {SDL_SCANCODE_RCTRL, "ControlRight"},
+    {SDL_SCANCODE_LALT, "AltLeft"},
+    {SDL_SCANCODE_RALT, "AltRight"},
+    {SDL_SCANCODE_LGUI, "MetaLeft"},
+    {SDL_SCANCODE_RGUI, "MetaRight"},
+    {SDL_SCANCODE_APPLICATION, "ContextMenu"},
+    {SDL_SCANCODE_CAPSLOCK, "CapsLock"},
+    {SDL_SCANCODE_NUMLOCKCLEAR, "NumLock"},
+    {SDL_SCANCODE_SCROLLLOCK, "ScrollLock"},
+    {SDL_SCANCODE_PAUSE, "Pause"},
+    {SDL_SCANCODE_PRINTSCREEN, "PrintScreen"},
+    {SDL_SCANCODE_KP_0, "Numpad0"},
+    {SDL_SCANCODE_KP_1, "Numpad1"},
+    {SDL_SCANCODE_KP_2, "Numpad2"},
+    {SDL_SCANCODE_KP_3, "Numpad3"},
+    {SDL_SCANCODE_KP_4, "Numpad4"},
+    {SDL_SCANCODE_KP_5, "Numpad5"},
+    {SDL_SCANCODE_KP_6, "Numpad6"},
+    {SDL_SCANCODE_KP_7, "Numpad7"},
+    {SDL_SCANCODE_KP_8, "Numpad8"},
+    {SDL_SCANCODE_KP_9, "Numpad9"},
+    {SDL_SCANCODE_KP_PERIOD, "NumpadDecimal"},
+    {SDL_SCANCODE_KP_MULTIPLY, "NumpadMultiply"},
+    {SDL_SCANCODE_KP_PLUS, "NumpadAdd"},
+    {SDL_SCANCODE_KP_MINUS, "NumpadSubtract"},
+    {SDL_SCANCODE_KP_DIVIDE, "NumpadDivide"},
 };
 
-const key_entry *entry_of(SDL_Scancode scancode) {
-  for (const key_entry &entry : key_table)
-    if (entry.scancode == scancode)
-      return &entry;
-  return nullptr;
+const key_position *position_of(SDL_Scancode scancode) {
+  return windows_key(sdl_key_name(scancode));
 }
 
 } // namespace
+
+const char *sdl_key_name(SDL_Scancode scancode) {
+  for (const key_name &key : key_names)
+    if (key.scancode == scancode)
+      return key.name;
+  return nullptr;
+}
 
 int virtual_key_of(const SDL_Keysym &key) {
   // Windows derives the codes of letters and digits from the layout: the key that types "a"
@@ -135,15 +139,15 @@ int virtual_key_of(const SDL_Keysym &key) {
     return 'A' + (key.sym - SDLK_a);
   if (key.sym >= SDLK_0 && key.sym <= SDLK_9)
     return '0' + (key.sym - SDLK_0);
-  const key_entry *entry = entry_of(key.scancode);
-  return entry ? entry->position.virtual_key : 0;
+  const key_position *position = position_of(key.scancode);
+  return position ? position->virtual_key : 0;
 }
 
 input_message key_message(const SDL_KeyboardEvent &event) {
-  const key_entry *entry = entry_of(event.keysym.scancode);
-  if (!entry)
+  const key_position *position = position_of(event.keysym.scancode);
+  if (!position)
     return {};
-  key_position key = entry->position;
+  key_position key = *position;
   key.virtual_key = virtual_key_of(event.keysym);
   return keyboard_message(key, event.type == SDL_KEYUP, event.repeat != 0,
                           (event.keysym.mod & KMOD_ALT) != 0, (event.keysym.mod & KMOD_CTRL) != 0);

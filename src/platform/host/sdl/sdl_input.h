@@ -9,6 +9,10 @@
 
 namespace platform {
 
+// The name of the key at `scancode` among the Windows keys (windows_key), null for a key
+// Windows has none for.
+const char *sdl_key_name(SDL_Scancode scancode);
+
 // The virtual-key code of a key, 0 for keys that Windows has no code for. Letters and digits
 // follow the keyboard layout (the key's symbol), every other key its position.
 int virtual_key_of(const SDL_Keysym &key);

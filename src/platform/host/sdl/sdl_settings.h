@@ -2,23 +2,17 @@
 // come from BREVANTIC_ environment variables; the intro itself has no settings.
 #pragma once
 
-#include "host/host.h"
+#include "host/display_settings.h"
 
-#include <functional>
 #include <string>
-#include <vector>
 
 namespace platform {
 
-// The display's offer comes from BREVANTIC_DEPTHS=24,16 and BREVANTIC_16BIT_LAYOUT=565|555.
-struct sdl_host_settings : display_offer {
+// The display's settings, and how it meets the screen.
+struct sdl_host_settings : display_settings {
   bool windowed = false;        // BREVANTIC_WINDOWED=1
-  int refresh_hz = 60;          // BREVANTIC_REFRESH=<Hz>
   std::string frame_stats_file; // BREVANTIC_FRAME_STATS=<file>, for measuring
 };
-
-// Looks a variable up by name; null when it is not set.
-using environment_lookup = std::function<const char *(const char *name)>;
 
 // Reads every setting through `lookup`. A value that is set but invalid keeps the default and
 // adds one line, ending in a line feed, to `complaints`.

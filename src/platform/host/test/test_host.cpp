@@ -9,7 +9,9 @@ namespace {
 // The host whose settings the fault plan came from.
 const test_host *g_fault_plan_owner = nullptr;
 
-std::uint64_t fnv1a(const std::uint8_t *bytes, std::size_t count, std::uint64_t hash) {
+} // namespace
+
+std::uint64_t frame_hash(const std::uint8_t *bytes, std::size_t count, std::uint64_t hash) {
   for (std::size_t i = 0; i < count; ++i) {
     hash ^= bytes[i];
     hash *= 0x100000001B3ull;
@@ -17,11 +19,10 @@ std::uint64_t fnv1a(const std::uint8_t *bytes, std::size_t count, std::uint64_t 
   return hash;
 }
 
-} // namespace
-
 test_host::test_host(test_host_settings settings)
     : settings_(std::move(settings)),
-      clock_microseconds_(std::uint64_t(settings_.clock_start) * 1000) {
+      clock_(settings_.clock_start, settings_.microseconds_per_vblank,
+             settings_.microseconds_per_clock_read) {
   set_fault_plan(settings_.faults);
   g_fault_plan_owner = this;
 }
@@ -55,15 +56,11 @@ bool test_host::display_lost() {
 }
 
 void test_host::wait_vertical_blank() {
-  // The next blank on a steady timeline that started with the clock.
-  std::uint64_t start = std::uint64_t(settings_.clock_start) * 1000;
-  std::uint64_t period = settings_.microseconds_per_vblank;
-  std::uint64_t elapsed = clock_microseconds_ - start;
-  clock_microseconds_ = start + (elapsed / period + 1) * period;
+  clock_.wait_vertical_blank();
   if (mix_) {
     std::int64_t frames = settings_.mix_frames_per_vblank;
     if (frames == 0)
-      frames = std::int64_t((clock_microseconds_ - start) * 44100 / 1000000) - mixed_in_step_;
+      frames = std::int64_t(clock_.since_start() * 44100 / 1000000) - mixed_in_step_;
     mixed_in_step_ += frames;
     std::vector<std::int16_t> buffer(std::size_t(frames) * 2);
     mix_(mix_user_, buffer.data(), int(frames));
@@ -78,24 +75,24 @@ void test_host::wait_vertical_blank() {
 void test_host::present(const pixel_buffer &front) {
   observed_frame frame;
   frame.flip = ++observed_.flips;
-  frame.clock = std::uint32_t(clock_microseconds_ / 1000);
+  frame.clock = clock_.milliseconds_now();
   frame.layout = front.layout;
   std::size_t row_bytes = std::size_t(front.width) * bytes_per_pixel(front.layout);
   bool capture = false;
   for (int flip : settings_.capture_flips)
     capture = capture || flip == frame.flip;
   if (capture || settings_.observe_every_flip) {
-    frame.hash = 0xCBF29CE484222325ull;
+    frame.hash = frame_hash_start;
     for (int y = 0; y < front.height; ++y) {
       const std::uint8_t *row = front.pixels + std::size_t(y) * front.pitch;
-      frame.hash = fnv1a(row, row_bytes, frame.hash);
+      frame.hash = frame_hash(row, row_bytes, frame.hash);
       if (capture)
         frame.pixels.insert(frame.pixels.end(), row, row + row_bytes);
     }
     observed_.frames.push_back(std::move(frame));
   }
   if (settings_.on_present)
-    settings_.on_present(front, clock_microseconds_ - std::uint64_t(settings_.clock_start) * 1000);
+    settings_.on_present(front, clock_.since_start());
   deliver_input(scripted_input::at_flip, observed_.flips);
 }
 
@@ -112,10 +109,7 @@ void test_host::before_peek_message() {
   deliver_input(scripted_input::at_peek, observed_.peeks);
 }
 
-std::uint32_t test_host::milliseconds() {
-  clock_microseconds_ += settings_.microseconds_per_clock_read;
-  return std::uint32_t(clock_microseconds_ / 1000);
-}
+std::uint32_t test_host::milliseconds() { return clock_.read(); }
 
 bool test_host::show_message_box(const char *caption, const char *text) {
   observed_.message_boxes.push_back(
@@ -139,8 +133,7 @@ bool test_host::open_audio(int rate, audio_mix_callback mix, void *user) {
   mix_ = mix;
   mix_user_ = user;
   // In step with the clock, the sound starts now: the time before the open is not mixed.
-  std::uint64_t elapsed = clock_microseconds_ - std::uint64_t(settings_.clock_start) * 1000;
-  mixed_in_step_ = std::int64_t(elapsed * 44100 / 1000000);
+  mixed_in_step_ = std::int64_t(clock_.since_start() * 44100 / 1000000);
   observed_.audio_open = true;
   return true;
 }

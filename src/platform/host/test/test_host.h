@@ -4,6 +4,7 @@
 
 #include "core/fault_plan.h"
 #include "host/host.h"
+#include "host/test/virtual_clock.h"
 
 #include <cstdint>
 #include <functional>
@@ -28,7 +29,7 @@ struct test_host_settings : display_offer {
   int desktop_height = 768;
   std::uint32_t clock_start = 0;                 // timeGetTime's value at start
   std::uint32_t microseconds_per_vblank = 16667; // 60 Hz
-  std::uint32_t microseconds_per_clock_read = 50;
+  std::uint32_t microseconds_per_clock_read = default_microseconds_per_clock_read;
   int display_lost_at_flip = 0; // 0: never; else the display is lost from that flip
   bool sound_device = false;    // false: open_audio fails
   // Frames mixed at each vertical blank when sound runs; 0: in step with the clock, as many as
@@ -45,10 +46,15 @@ struct test_host_settings : display_offer {
   std::vector<planned_fault> faults;
 };
 
+// FNV-1a, the hash of an observed frame's pixel bytes; `hash` carries it on from earlier bytes.
+constexpr std::uint64_t frame_hash_start = 0xCBF29CE484222325ull;
+std::uint64_t frame_hash(const std::uint8_t *bytes, std::size_t count,
+                         std::uint64_t hash = frame_hash_start);
+
 struct observed_frame {
   int flip = 0;
   std::uint32_t clock = 0;
-  std::uint64_t hash = 0; // FNV-1a over the 320×240 front buffer's pixel bytes
+  std::uint64_t hash = 0; // frame_hash of the 320×240 front buffer's pixel bytes, rows packed
   pixel_layout layout = pixel_layout::rgb888;
   std::vector<std::uint8_t> pixels; // only for captured flips: rows top first, tightly packed
 };
@@ -110,7 +116,7 @@ private:
 
   test_host_settings settings_;
   test_host_observations observed_;
-  std::uint64_t clock_microseconds_;
+  virtual_clock clock_;
   bool display_taken_ = false;
   bool cursor_visible_ = true;
   audio_mix_callback mix_ = nullptr;

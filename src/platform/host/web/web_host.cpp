@@ -1,6 +1,7 @@
 #include "host/web/web_host.h"
 
 #include "host/screen.h"
+#include "host/vertical_blanks.h"
 #include "host/web/web_input.h"
 
 #include <emscripten.h>
@@ -11,23 +12,24 @@
 #include <cstdlib>
 #include <utility>
 
-// The page's side of the host lives in web_host.js (the module's pre-js) as `brevanticPage`.
+// The page's side of the host lives in web_host.js (the module's pre-js): `brevanticPage` for
+// what the page does for its user, `brevanticTestHooks` for what tests and measurements read.
 
 EM_ASYNC_JS(void, page_wait_for_start, (), { await brevanticPage.waitForStart(); });
 EM_ASYNC_JS(double, page_animation_frame, (), { return await brevanticPage.animationFrame(); });
 EM_ASYNC_JS(void, page_yield, (), { await brevanticPage.yieldToBrowser(); });
-EM_ASYNC_JS(void, page_hold, (int flip), { await brevanticPage.hold(flip); });
+EM_ASYNC_JS(void, page_hold, (int flip), { await brevanticTestHooks.hold(flip); });
 EM_ASYNC_JS(void, page_wait_for_event, (), { await brevanticPage.waitForEvent(); });
 EM_JS(void, page_show_frame, (const void *rgba, int width, int height), {
   brevanticPage.showFrame(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height);
 });
 EM_JS(void, page_clear_screen, (), { brevanticPage.clearScreen(); });
-EM_JS(void, page_note_flip, (int flip), { brevanticPage.flips = flip; });
-EM_JS(int, page_take_event, (int *fields, char *code, int code_size),
-      { return brevanticPage.takeEvent(fields, code, code_size); });
+EM_JS(void, page_note_flip, (int flip), { brevanticTestHooks.flips = flip; });
+EM_JS(int, page_take_event, (platform::page_event * event, char *code, int code_size),
+      { return brevanticPage.takeEvent(event, code, code_size); });
 // Unsigned 32-bit values arrive in JavaScript as signed numbers.
 EM_JS(void, page_note_message, (int flip, unsigned message, unsigned wparam, unsigned lparam), {
-  brevanticPage.posted.push(
+  brevanticTestHooks.posted.push(
       {flip : flip, message : message >>> 0, wParam : wparam >>> 0, lParam : lparam >>> 0});
 });
 EM_JS(int, page_width, (), { return brevanticPage.screenWidth(); });
@@ -59,15 +61,9 @@ constexpr double blank_slack_fraction = 0.5;
 
 } // namespace
 
-web_host::web_host(web_host_settings settings, web_input_sink post_input)
-    : settings_(std::move(settings)) {
-  set_input_sink(post_input);
-  if (settings_.virtual_clock) {
-    test_host_settings clock;
-    int hz = settings_.display.refresh_hz;
-    clock.microseconds_per_vblank = std::uint32_t((1000000 + hz / 2) / hz);
-    virtual_clock_ = std::make_unique<test_host>(clock);
-  }
+web_host::web_host(web_host_settings settings) : settings_(std::move(settings)) {
+  if (settings_.virtual_clock)
+    virtual_clock_.emplace(0, microseconds_per_blank(settings_.display.refresh_hz));
 }
 
 web_host::~web_host() { close_audio(); }
@@ -105,15 +101,17 @@ void web_host::wait_vertical_blank() {
   }
   // The first blank after the one shown last, and not one that has passed already; shown at the
   // browser's animation frame nearest to it.
-  int hz = settings_.display.refresh_hz;
-  std::int64_t target = std::max(
-      last_blank_ + 1, blank_index_at_or_after(blank_origin_ms_, emscripten_get_now(), hz));
-  double slack = blank_slack_fraction * 1000.0 / hz;
-  double due = blank_time(blank_origin_ms_, target, hz) - slack;
+  const blank_timeline blanks = refresh_timeline(settings_.display.refresh_hz);
+  std::int64_t target =
+      std::max(last_blank_ + 1,
+               blanks.first_blank_from(nanoseconds_since(blank_origin_ms_, emscripten_get_now())));
+  double slack = blank_slack_fraction * 1000.0 / settings_.display.refresh_hz;
+  double due = blank_origin_ms_ + double(blanks.time_of(target)) / 1e6 - slack;
   double now = page_animation_frame();
   while (now < due)
     now = page_animation_frame();
-  last_blank_ = std::max(target, blank_index_at_or_after(blank_origin_ms_, now - slack, hz));
+  last_blank_ =
+      std::max(target, blanks.first_blank_from(nanoseconds_since(blank_origin_ms_, now - slack)));
 }
 
 void web_host::present(const pixel_buffer &front) {
@@ -131,20 +129,10 @@ void web_host::present(const pixel_buffer &front) {
 
 bool web_host::collect_events() {
   bool any = false;
-  int fields[9];
+  page_event event;
   char code[32];
-  while (page_take_event(fields, code, sizeof code)) {
-    enum { kind, pressed, repeat, alt, ctrl, character, button, x, y };
-    input_message message;
-    if (fields[kind] == 1) {
-      message = web_key_message(code, char(fields[character]), !fields[pressed], fields[repeat],
-                                fields[alt], fields[ctrl]);
-    } else {
-      WPARAM flag = web_button_flag(fields[button]);
-      buttons_held_ = fields[pressed] ? (buttons_held_ | flag) : (buttons_held_ & ~flag);
-      message =
-          web_button_message(fields[button], fields[pressed], buttons_held_, fields[x], fields[y]);
-    }
+  while (page_take_event(&event, code, sizeof code)) {
+    input_message message = web_event_message(event, code, buttons_held_);
     if (message.message == WM_NULL)
       continue;
     post_input(message.message, message.wParam, message.lParam);
@@ -176,7 +164,7 @@ bool web_host::wait_for_input() {
 
 std::uint32_t web_host::milliseconds() {
   if (virtual_clock_)
-    return virtual_clock_->milliseconds();
+    return virtual_clock_->read();
   // Milliseconds since the page began, in 32 bits that wrap, as timeGetTime counts from the
   // system's start.
   return std::uint32_t(std::uint64_t(emscripten_get_now()));

@@ -5,22 +5,19 @@
 #pragma once
 
 #include "host/host.h"
-#include "host/test/test_host.h"
+#include "host/test/virtual_clock.h"
 #include "host/web/web_settings.h"
 
 #include <cstdint>
-#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace platform {
 
-// Where window-system input goes: platform::post_input_message.
-using web_input_sink = void (*)(UINT message, WPARAM wParam, LPARAM lParam);
-
 class web_host final : public host {
 public:
-  web_host(web_host_settings settings, web_input_sink post_input);
+  explicit web_host(web_host_settings settings);
   ~web_host() override;
   web_host(const web_host &) = delete;
   web_host &operator=(const web_host &) = delete;
@@ -60,7 +57,7 @@ private:
 
   web_host_settings settings_;
   // The test host's clock and blanks, when the page runs on a virtual clock.
-  std::unique_ptr<test_host> virtual_clock_;
+  std::optional<virtual_clock> virtual_clock_;
   double blank_origin_ms_ = 0;
   std::int64_t last_blank_ = 0;
 

@@ -1,25 +1,48 @@
-// The page's side of the browser host (the module's pre-js): the canvas, the page's key and
-// mouse events, the start on the first gesture, the sound queue of the AudioWorklet, and the end
-// of the run. The C++ side calls in through `brevanticPage`.
-var brevanticPage = (function () {
-  var params = new URLSearchParams(typeof location === 'undefined' ? '' : location.search);
-  var page = {
+// The page's side of the browser host (the module's pre-js). The C++ side calls in through two
+// objects: `brevanticPage` does the page's work for its user (the canvas, the page's key and mouse
+// events, the start on the first gesture, the sound queue of the AudioWorklet, the end of the
+// run); `brevanticTestHooks` only records what tests and measurements read, and holds the page
+// at the flips BREVANTIC_HOLD_AT names.
+var brevanticTestHooks = (function () {
+  var hooks = {
     flips: 0,        // flips shown so far
     held: 0,         // the flip the page holds at, 0 when running
     posted: [],      // {flip, message, wParam, lParam} of every message posted
     shownAt: [],     // performance.now() of the last few thousand frames shown
     readyAt: 0,      // performance.now() when the intro was loaded and ready to start
     startedAt: 0,    // performance.now() of the gesture that started the intro
-    finished: null,  // {exitCode, log, logWritten} once the intro has returned
-    audio: { rate: 0, received: 0, played: 0, underruns: 0, peak: 0, started: false },
+    audio: { received: 0, played: 0, underruns: 0, peak: 0, started: false, contextRate: 0 },
   };
+  var resumeHold = null;
+
+  // A test reads the canvas at a held flip and may send input, which then arrives at that flip.
+  hooks.hold = function (flip) {
+    hooks.held = flip;
+    return new Promise(function (wake) { resumeHold = wake; });
+  };
+  hooks.resume = function () {
+    var wake = resumeHold;
+    resumeHold = null;
+    hooks.held = 0;
+    if (wake) wake();
+  };
+
+  return hooks;
+})();
+
+var brevanticPage = (function () {
+  var params = new URLSearchParams(typeof location === 'undefined' ? '' : location.search);
+  var hooks = brevanticTestHooks;
+  var page = {
+    finished: null,  // {exitCode, log, logWritten} once the intro has returned
+  };
+  var audioRate = 0;
   var element = function (id) { return document.getElementById(id); };
   var events = [];
   var eventWaiters = [];
   var started = false;
   var startKeys = {}, startButtons = {};
   var startWaiters = [];
-  var resumeHold = null;
   var context = null, node = null, pending = [], pushed = 0, report = { played: 0, at: 0 };
 
   // The platform's settings come as BREVANTIC_ parameters of the page's address.
@@ -39,7 +62,7 @@ var brevanticPage = (function () {
   function start() {
     if (started) return;
     started = true;
-    page.startedAt = performance.now();
+    hooks.startedAt = performance.now();
     // Browsers give sound only from a gesture: the context is made and resumed in it.
     ensureContext();
     if (context) context.resume();
@@ -77,8 +100,9 @@ var brevanticPage = (function () {
     }
     if (page.finished) return;
     var character = event.key && event.key.length === 1 ? event.key.charCodeAt(0) : 0;
-    events.push([1, event.type === 'keydown' ? 1 : 0, event.repeat ? 1 : 0, event.altKey ? 1 : 0,
-                 event.ctrlKey ? 1 : 0, character < 128 ? character : 0, 0, 0, 0, event.code]);
+    events.push({ kind: 1, pressed: event.type === 'keydown' ? 1 : 0, repeat: event.repeat ? 1 : 0,
+                  alt: event.altKey ? 1 : 0, ctrl: event.ctrlKey ? 1 : 0,
+                  character: character < 128 ? character : 0, code: event.code });
     event.preventDefault();
     wakeEventWaiters();
   }
@@ -98,8 +122,8 @@ var brevanticPage = (function () {
     }
     if (page.finished) return;
     var position = screenPosition(event);
-    events.push([2, event.type === 'mousedown' ? 1 : 0, 0, 0, 0, 0, event.button, position[0],
-                 position[1], '']);
+    events.push({ kind: 2, pressed: event.type === 'mousedown' ? 1 : 0, button: event.button,
+                  x: position[0], y: position[1], code: '' });
     event.preventDefault();
     wakeEventWaiters();
   }
@@ -138,7 +162,7 @@ var brevanticPage = (function () {
   };
 
   page.waitForStart = function () {
-    page.readyAt = performance.now();
+    hooks.readyAt = performance.now();
     if (started) return Promise.resolve();
     return new Promise(function (wake) { startWaiters.push(wake); });
   };
@@ -157,29 +181,19 @@ var brevanticPage = (function () {
     });
   };
 
-  // Flips named in BREVANTIC_HOLD_AT wait here until resume(): a test reads the canvas and may
-  // send input, which then arrives at this flip.
-  page.hold = function (flip) {
-    page.held = flip;
-    return new Promise(function (wake) { resumeHold = wake; });
-  };
-  page.resume = function () {
-    var wake = resumeHold;
-    resumeHold = null;
-    page.held = 0;
-    if (wake) wake();
-  };
-
   page.waitForEvent = function () {
     if (events.length) return Promise.resolve();
     return new Promise(function (wake) { eventWaiters.push(wake); });
   };
 
-  page.takeEvent = function (fields, code, codeSize) {
+  // An input record's 32-bit fields in their order in the C++ side's page_event.
+  var pageEventFields = ['kind', 'pressed', 'repeat', 'alt', 'ctrl', 'character', 'button', 'x', 'y'];
+
+  page.takeEvent = function (record, code, codeSize) {
     var event = events.shift();
     if (!event) return 0;
-    for (var i = 0; i < 9; ++i) HEAP32[(fields >> 2) + i] = event[i];
-    stringToUTF8(event[9], code, codeSize);
+    pageEventFields.forEach(function (name, i) { HEAP32[(record >> 2) + i] = event[name] || 0; });
+    stringToUTF8(event.code, code, codeSize);
     return 1;
   };
 
@@ -195,8 +209,8 @@ var brevanticPage = (function () {
       image = new ImageData(width, height);
     image.data.set(rgba);
     canvas.getContext('2d').putImageData(image, 0, 0);
-    if (page.shownAt.length >= 4096) page.shownAt.splice(0, 1024);
-    page.shownAt.push(performance.now());
+    if (hooks.shownAt.length >= 4096) hooks.shownAt.splice(0, 1024);
+    hooks.shownAt.push(performance.now());
   };
 
   page.clearScreen = function () {
@@ -224,23 +238,22 @@ var brevanticPage = (function () {
   page.debugOutput = function (text) { console.debug(text.replace(/\n$/, '')); };
 
   function ensureContext() {
-    if (context || !page.audio.rate) return;
+    if (context || !audioRate) return;
     var AudioContextType = window.AudioContext || window.webkitAudioContext;
     if (!AudioContextType) return;
-    var own = context = new AudioContextType({ sampleRate: page.audio.rate,
-                                                latencyHint: 'playback' });
-    page.audio.contextRate = context.sampleRate;
+    var own = context = new AudioContextType({ sampleRate: audioRate, latencyHint: 'playback' });
+    hooks.audio.contextRate = context.sampleRate;
     context.audioWorklet.addModule('brevantic-audio.js').then(function () {
       if (context !== own) return; // closed meanwhile
       node = new AudioWorkletNode(context, 'brevantic-output',
                                   { numberOfInputs: 0, outputChannelCount: [2] });
       node.port.onmessage = function (message) {
         var data = message.data;
-        page.audio.played = data.played;
-        page.audio.underruns = data.underruns;
-        page.audio.received = data.received;
-        page.audio.peak = Math.max(page.audio.peak, data.peak);
-        page.audio.started = true;
+        hooks.audio.played = data.played;
+        hooks.audio.underruns = data.underruns;
+        hooks.audio.received = data.received;
+        hooks.audio.peak = Math.max(hooks.audio.peak, data.peak);
+        hooks.audio.started = true;
         report = { played: data.played, at: performance.now() };
       };
       node.connect(context.destination);
@@ -254,7 +267,7 @@ var brevanticPage = (function () {
   // The sound output: 16-bit stereo at `rate`; the context runs from the page's first gesture.
   page.openAudio = function (rate) {
     if (typeof AudioWorkletNode === 'undefined') return false;
-    page.audio.rate = rate;
+    audioRate = rate;
     if (started) ensureContext();
     return true;
   };
@@ -263,7 +276,7 @@ var brevanticPage = (function () {
   page.audioQueued = function () {
     var played = report.played;
     if (context && context.state === 'running' && report.at)
-      played += (performance.now() - report.at) * page.audio.rate / 1000;
+      played += (performance.now() - report.at) * audioRate / 1000;
     return Math.max(0, Math.floor(pushed - played));
   };
 

@@ -2,7 +2,6 @@
 // nothing itself (the page has put kavrin.dat into the current folder), waits for the page's
 // first gesture, then runs the Windows program through WinMain and shows the run log.
 #include "host/web/web_host.h"
-#include "user32/input.h"
 #include "user32/resources.h"
 
 #include <windows.h>
@@ -16,8 +15,7 @@
 int main() {
   std::string complaints;
   platform::web_host host(platform::read_web_host_settings(
-                              [](const char *name) { return std::getenv(name); }, complaints),
-                          platform::post_input_message);
+      [](const char *name) { return std::getenv(name); }, complaints));
   std::fputs(complaints.c_str(), stderr);
   platform::set_current_host(&host);
   platform::set_resources(platform::embedded_resources, platform::embedded_resource_count);

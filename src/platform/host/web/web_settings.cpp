@@ -39,11 +39,9 @@ bool parse_flip_list(const std::string &text, std::vector<int> &flips) {
 web_host_settings read_web_host_settings(const environment_lookup &lookup,
                                          std::string &complaints) {
   web_host_settings settings;
-  settings.display = read_sdl_host_settings(lookup, complaints);
-  if (const char *value = lookup("BREVANTIC_VIRTUAL_CLOCK"))
-    if (!parse_flag(value, settings.virtual_clock))
-      complaints += std::string("brevantic-intro: BREVANTIC_VIRTUAL_CLOCK=\"") + value +
-                    "\" is not 0 or 1; using 0\n";
+  settings.display = read_display_settings(lookup, complaints);
+  read_setting(lookup, complaints, "BREVANTIC_VIRTUAL_CLOCK", parse_flag, settings.virtual_clock,
+               "0 or 1", "0");
   if (const char *value = lookup("BREVANTIC_HOLD_AT"))
     if (!parse_flip_list(value, settings.hold_at_flips))
       complaints += std::string("brevantic-intro: BREVANTIC_HOLD_AT=\"") + value +
@@ -58,14 +56,10 @@ int audio_frames_to_mix(int queued, int target, int block) {
   return (missing + block - 1) / block * block;
 }
 
-std::int64_t blank_index_at_or_after(double origin_ms, double at_ms, int refresh_hz) {
+std::int64_t nanoseconds_since(double origin_ms, double at_ms) {
   if (at_ms <= origin_ms)
     return 0;
-  return std::int64_t(std::ceil((at_ms - origin_ms) * refresh_hz / 1000.0));
-}
-
-double blank_time(double origin_ms, std::int64_t index, int refresh_hz) {
-  return origin_ms + double(index) * 1000.0 / refresh_hz;
+  return std::int64_t(std::ceil((at_ms - origin_ms) * 1e6));
 }
 
 } // namespace platform

@@ -2,7 +2,7 @@
 // of it that does not need a browser.
 #pragma once
 
-#include "host/sdl/sdl_settings.h"
+#include "host/display_settings.h"
 
 #include <cstdint>
 #include <string>
@@ -10,23 +10,24 @@
 
 namespace platform {
 
-// What the page's URL may set (as BREVANTIC_ variables) beyond the display's settings.
+// What the page's URL may set (as BREVANTIC_ variables): the display's settings, and two for
+// the tests.
 struct web_host_settings {
-  sdl_host_settings display;      // refresh, depths and 16-bit layout, as on the desktop
+  display_settings display;       // refresh, depths and 16-bit layout, as on the desktop
   bool virtual_clock = false;     // BREVANTIC_VIRTUAL_CLOCK=1: the test host's clock
   std::vector<int> hold_at_flips; // BREVANTIC_HOLD_AT=120,480: the page waits after these
 };
 
-// Reads the settings through `lookup`; complaints as for the desktop's settings.
+// Reads the settings through `lookup`; complaints as for the desktop's settings. The desktop's
+// own (BREVANTIC_WINDOWED, BREVANTIC_FRAME_STATS) mean nothing in a page and are not read.
 web_host_settings read_web_host_settings(const environment_lookup &lookup, std::string &complaints);
 
 // How much sound to mix now: the frames that bring a queue of `queued` frames up to `target`,
 // in whole blocks of `block` frames; 0 when the queue is full enough.
 int audio_frames_to_mix(int queued, int target, int block);
 
-// The index of the emulated display's first vertical blank at or after `at_ms`, on a timeline of
-// `refresh_hz` blanks a second that began at `origin_ms` (blank 0).
-std::int64_t blank_index_at_or_after(double origin_ms, double at_ms, int refresh_hz);
-double blank_time(double origin_ms, std::int64_t index, int refresh_hz);
+// The page's clock (milliseconds, fractional) as whole nanoseconds after `origin_ms`, rounded up
+// so that a blank at or after the moment stays at or after it; 0 before the origin.
+std::int64_t nanoseconds_since(double origin_ms, double at_ms);
 
 } // namespace platform
