@@ -29,6 +29,11 @@ foreach(page brevantic-intro.6 brevantic-capture.1)
 endforeach()
 add_custom_target(install_files ALL DEPENDS ${BREVANTIC_ICON_PNG} ${BREVANTIC_MAN_PAGES})
 
+# The installed intro finds its music from its own place, so any prefix works as the package's.
+file(RELATIVE_PATH BREVANTIC_DATA_FROM_BIN ${CMAKE_INSTALL_FULL_BINDIR}
+     ${CMAKE_INSTALL_FULL_DATADIR}/brevantic-intro)
+target_compile_definitions(brevantic-intro PRIVATE BREVANTIC_DATA_FROM_BIN="${BREVANTIC_DATA_FROM_BIN}")
+
 install(TARGETS brevantic-intro brevantic-capture RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES kavrin.dat DESTINATION ${CMAKE_INSTALL_DATADIR}/brevantic-intro)
 install(FILES ${BREVANTIC_ICON_PNG} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/32x32/apps)
