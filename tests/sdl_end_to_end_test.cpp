@@ -219,8 +219,8 @@ TEST_F(StandInOnXvfb, AFlippedFrameAppearsOnTheScreenAndInputComesBackAsMessages
 // one, the Wayland library adds a line of its own).
 TEST(IntroExecutable, WithoutADisplayItSaysSoInOneLineAndFails) {
   std::string directory = make_temporary_directory();
-  const std::vector<std::string> no_display = {
-      "DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=", "XDG_RUNTIME_DIR=" + directory};
+  const std::vector<std::string> no_display = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER",
+                                               "XDG_RUNTIME_DIR=" + directory};
   std::vector<std::string> environment = no_display;
   environment.push_back("BREVANTIC_REFRESH=fast");
   test_support::intro_process intro(directory, environment);

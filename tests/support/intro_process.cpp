@@ -22,12 +22,12 @@ intro_process::intro_process(const std::string &directory,
     std::string text = *variable;
     bool replaced = false;
     for (const std::string &setting : environment)
-      replaced |= text.compare(0, text.find('=') + 1, setting, 0, setting.find('=') + 1) == 0;
+      replaced |= text.substr(0, text.find('=')) == setting.substr(0, setting.find('='));
     if (!replaced)
       variables.push_back(text);
   }
   for (const std::string &setting : environment)
-    if (setting.back() != '=') // "NAME=" alone removes the variable
+    if (setting.find('=') != std::string::npos) // "NAME" alone removes the variable
       variables.push_back(setting);
   std::vector<char *> envp;
   for (std::string &variable : variables)
