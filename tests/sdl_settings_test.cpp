@@ -305,6 +305,8 @@ TEST(SdlHostCommandLine, ABadCommandLineIsRefusedInOneLineNamingWhat) {
       {{"--bogus"}, "unknown option --bogus"},
       {{"--bogus=1"}, "unknown option --bogus"},
       {{"-x"}, "unknown option -x"},
+      {{"--a\nb"}, "unknown option --a\\x0Ab"},
+      {{"--" + overlong}, "unknown option --" + overlong.substr(0, 46) + "... (302 bytes)"},
       {{"--window=1"}, "option --window takes no value"},
       {{"--refresh"}, "option --refresh needs a value"},
       {{"kavrin.dat"}, "unexpected argument \"kavrin.dat\""},

@@ -115,22 +115,21 @@ const setting_row setting_rows[] = {
     {"BREVANTIC_FRAME_STATS", "a file name", "none", parse_file_name},
 };
 
-// An option: its name, the variable it sets, and either the fixed value it gives that variable
-// (a flag) or the name of its own value in the usage.
+// An option: its name, the variable it sets, and the value it gives that variable when it is a
+// flag (null when the option takes a value of its own).
 struct option_row {
   const char *name;
   const char *variable;
   const char *fixed_value;
-  const char *value_name;
 };
 
 const option_row option_rows[] = {
-    {"window", "BREVANTIC_WINDOWED", "1", nullptr},
-    {"fullscreen", "BREVANTIC_WINDOWED", "0", nullptr},
-    {"refresh", "BREVANTIC_REFRESH", nullptr, "HZ"},
-    {"depths", "BREVANTIC_DEPTHS", nullptr, "LIST"},
-    {"16bit-layout", "BREVANTIC_16BIT_LAYOUT", nullptr, "565|555"},
-    {"frame-stats", "BREVANTIC_FRAME_STATS", nullptr, "FILE"},
+    {"window", "BREVANTIC_WINDOWED", "1"},
+    {"fullscreen", "BREVANTIC_WINDOWED", "0"},
+    {"refresh", "BREVANTIC_REFRESH", nullptr},
+    {"depths", "BREVANTIC_DEPTHS", nullptr},
+    {"16bit-layout", "BREVANTIC_16BIT_LAYOUT", nullptr},
+    {"frame-stats", "BREVANTIC_FRAME_STATS", nullptr},
 };
 constexpr int option_count = int(sizeof option_rows / sizeof option_rows[0]);
 
@@ -138,33 +137,36 @@ constexpr int option_count = int(sizeof option_rows / sizeof option_rows[0]);
 // "no option" in optopt).
 enum : int { help_code = 'h', version_code = 256, state_folder_code, row_code = 1000 };
 
-// The value as it can stand in a one-line message: in quotes, control characters escaped, and
-// cut short (at a character's start) when it is long.
-std::string shown_value(const std::string &value) {
-  std::size_t end = value.size();
+// Text from the user as it can stand in a one-line message: control characters escaped, and
+// cut short (at a character's start) when it is long, with its length said.
+std::string shown_text(const std::string &text, const char *quote = "") {
+  std::size_t end = text.size();
   if (end > longest_value_shown) {
     end = longest_value_shown;
-    while (end > 0 && (static_cast<unsigned char>(value[end]) & 0xC0) == 0x80)
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
       --end;
   }
-  std::string shown = "\"";
+  std::string shown = quote;
   for (std::size_t i = 0; i < end; ++i) {
-    unsigned char c = static_cast<unsigned char>(value[i]);
+    unsigned char c = static_cast<unsigned char>(text[i]);
     if (c < 0x20 || c == 0x7F) {
       char escaped[5];
       std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
       shown += escaped;
     } else {
-      if (c == '"' || c == '\\')
+      if (*quote && (c == '"' || c == '\\'))
         shown += '\\';
       shown += char(c);
     }
   }
-  shown += '"';
-  if (end < value.size())
-    shown += "... (" + std::to_string(value.size()) + " bytes)";
+  shown += quote;
+  if (end < text.size())
+    shown += "... (" + std::to_string(text.size()) + " bytes)";
   return shown;
 }
+
+// A value in quotes, so that an empty one or one with spaces shows as it is.
+std::string shown_value(const std::string &value) { return shown_text(value, "\""); }
 
 const setting_row &row_of(const char *variable) {
   for (const setting_row &row : setting_rows)
@@ -178,7 +180,7 @@ std::string refused(const std::string &what) { return "brevantic-intro: " + what
 // The option's name as the user wrote it, without any value given with "=".
 std::string option_as_written(const char *argument) {
   std::string text = argument;
-  return text.substr(0, text.find('='));
+  return shown_text(text.substr(0, text.find('=')));
 }
 
 // The line said of a variable whose value is not valid, naming the default used instead.
@@ -247,7 +249,7 @@ command_line_request read_sdl_host_command_line(const std::vector<std::string> &
       if (optopt != 0 && std::string(current).rfind("--", 0) == 0)
         return refuse("option " + option_as_written(current) + " takes no value");
       if (optopt != 0)
-        return refuse("unknown option -" + std::string(1, char(optopt)));
+        return refuse("unknown option " + shown_text(std::string("-") + char(optopt)));
       return refuse("unknown option " + option_as_written(current));
     } else {
       const int index = code - row_code;
