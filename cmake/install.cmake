@@ -15,19 +15,24 @@ add_custom_command(
   VERBATIM)
 
 # Man pages are installed compressed, as Debian keeps them; -n leaves the time out of the file.
+# @PROJECT_VERSION@ in a page becomes the project's version.
 find_program(GZIP gzip REQUIRED)
 set(BREVANTIC_MAN_PAGES)
 foreach(page brevantic-intro.6 brevantic-capture.1)
+  configure_file(${PROJECT_SOURCE_DIR}/docs/man/${page} ${PROJECT_BINARY_DIR}/man/${page} @ONLY)
   add_custom_command(
     OUTPUT ${PROJECT_BINARY_DIR}/man/${page}.gz
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/man
-    COMMAND ${GZIP} -9nc ${PROJECT_SOURCE_DIR}/docs/man/${page} >
-            ${PROJECT_BINARY_DIR}/man/${page}.gz
-    DEPENDS ${PROJECT_SOURCE_DIR}/docs/man/${page}
+    COMMAND ${GZIP} -9nc ${PROJECT_BINARY_DIR}/man/${page} > ${PROJECT_BINARY_DIR}/man/${page}.gz
+    DEPENDS ${PROJECT_BINARY_DIR}/man/${page}
     VERBATIM)
   list(APPEND BREVANTIC_MAN_PAGES ${PROJECT_BINARY_DIR}/man/${page}.gz)
 endforeach()
 add_custom_target(install_files ALL DEPENDS ${BREVANTIC_ICON_PNG} ${BREVANTIC_MAN_PAGES})
+
+# The installed intro finds its music from its own place, so any prefix works as the package's.
+file(RELATIVE_PATH BREVANTIC_DATA_FROM_BIN ${CMAKE_INSTALL_FULL_BINDIR}
+     ${CMAKE_INSTALL_FULL_DATADIR}/brevantic-intro)
+target_compile_definitions(brevantic-intro PRIVATE BREVANTIC_DATA_FROM_BIN="${BREVANTIC_DATA_FROM_BIN}")
 
 install(TARGETS brevantic-intro brevantic-capture RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES kavrin.dat DESTINATION ${CMAKE_INSTALL_DATADIR}/brevantic-intro)
@@ -36,13 +41,11 @@ install(FILES ${PROJECT_BINARY_DIR}/man/brevantic-intro.6.gz
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 install(FILES ${PROJECT_BINARY_DIR}/man/brevantic-capture.1.gz
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-# The desktop entry names the installed program and starts it in the folder of its music, so
-# it is written at install time, when the prefix is known (cmake --install --prefix, or the
-# package's /usr).
+# The desktop entry names the installed program, so it is written at install time, when the
+# prefix is known (cmake --install --prefix, or the package's /usr).
 install(
   CODE "
   set(BREVANTIC_BINDIR \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\")
-  set(BREVANTIC_MUSIC_DIR \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/brevantic-intro\")
   set(entry \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/applications/brevantic-intro.desktop\")
   message(STATUS \"Installing: \${entry}\")
   configure_file(\"${PROJECT_SOURCE_DIR}/packaging/brevantic-intro.desktop.in\" \"\${entry}\" @ONLY)

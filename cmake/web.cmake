@@ -21,7 +21,7 @@ include(cmake/resources.cmake)
 # (its clock serves the page's virtual clock), and everything host-neutral.
 file(GLOB_RECURSE WEB_PLATFORM_SOURCES CONFIGURE_DEPENDS src/platform/*.cpp)
 list(FILTER WEB_PLATFORM_SOURCES EXCLUDE REGEX "src/platform/(main|host/web/web_main)\\.cpp$")
-list(FILTER WEB_PLATFORM_SOURCES EXCLUDE REGEX "src/platform/host/sdl/sdl_(host|icon|input)\\.cpp$")
+list(FILTER WEB_PLATFORM_SOURCES EXCLUDE REGEX "src/platform/host/sdl/(sdl_(host|icon|input|sound)|run_folder)\\.cpp$")
 # The XM player's waveOut output belongs to the native Windows build.
 list(FILTER WEB_PLATFORM_SOURCES EXCLUDE REGEX "src/platform/xm/xm_player_waveout\\.cpp$")
 add_library(brevantic_platform STATIC ${WEB_PLATFORM_SOURCES})

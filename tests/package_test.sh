@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Debian package, unpacks it into a fresh root, checks what it declares and holds, and
-# starts the installed intro as its desktop entry does (its command, in its folder) under Xvfb
-# with SDL's disk audio: the music must play and the run log must be written.
+# starts the installed intro under Xvfb with SDL's disk audio as a user would: typed in a home
+# folder without music, as the desktop entry says, and from a folder the user cannot write. Each
+# time the installed music must play and the run log must be where the user can find it.
 #   package_test.sh BUILD_DIR
 set -euo pipefail
 build=$1
@@ -10,6 +11,7 @@ xvfb_pid=""
 intro_pid=""
 cleanup() {
   [ -n "$intro_pid" ] && kill "$intro_pid" 2>/dev/null || true
+  chmod -R u+w "$work" 2>/dev/null || true
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
   rm -rf "$work"
 }
@@ -61,15 +63,13 @@ for program in "$root"/usr/bin/*; do
   done
 done
 
-# The desktop entry.
+# The desktop entry: the installed program, run in the user's state folder; no fixed folder.
 entry=$root/usr/share/applications/brevantic-intro.desktop
 desktop-file-validate "$entry" || fail "the desktop entry is not valid"
 exec_line=$(sed -n 's/^Exec=//p' "$entry")
-path_line=$(sed -n 's/^Path=//p' "$entry")
-[ "$exec_line" = /usr/bin/brevantic-intro ] || fail "Exec=$exec_line"
-[ "$path_line" = /usr/share/brevantic-intro ] || fail "Path=$path_line"
+[ "$exec_line" = "/usr/bin/brevantic-intro --state-folder" ] || fail "Exec=$exec_line"
+! grep -q '^Path=' "$entry" || fail "the desktop entry still has a fixed folder: $(grep '^Path=' "$entry")"
 
-# The installed intro, started as the entry says, inside the fresh root.
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
 xvfb_pid=$!
 for _ in $(seq 100); do
@@ -78,27 +78,76 @@ for _ in $(seq 100); do
 done
 [ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
 export DISPLAY=":$(cat "$work/display")"
-(cd "$root$path_line" && SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=disk \
-  SDL_DISKAUDIOFILE="$work/sound.raw" exec "$root$exec_line") 2>"$work/intro.log" &
-intro_pid=$!
-# The opening and the calibration come first; the show takes Escape at the end of a step.
-for second in $(seq 120); do
-  kill -0 "$intro_pid" 2>/dev/null || break
-  [ "$second" -ge 5 ] && xdotool key Escape >/dev/null 2>&1 || true
-  sleep 1
-done
-status=0
-wait "$intro_pid" || status=$?
-intro_pid=""
-[ "$status" -eq 0 ] || fail "the intro ended with status $status: $(cat "$work/intro.log")"
 
-log=$root$path_line/kavrin.log
-[ -f "$log" ] || fail "no run log in $path_line"
-grep -q "Sound is on." "$log" || fail "the log says the sound was off: $(cat "$log")"
-[ -s "$work/sound.raw" ] || fail "no sound was played"
-# Music, not only silence: some byte of the disk audio is not zero. The device's first buffers
-# are silence, so a run shorter than a second (set-up and shutdown alone) may hold no more.
-if [ "$(stat -c %s "$work/sound.raw")" -gt 176400 ]; then
-  [ -n "$(tr -d '\000' <"$work/sound.raw" | head -c 1)" ] || fail "only silence was played"
+# Whoever owns everything can write anywhere; the run from an unwritable folder is then made as
+# another user. That user must reach the fresh root and its own home.
+chmod 755 "$work"
+as_user=()
+if [ "$(id -u)" -eq 0 ]; then
+  as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
 fi
+
+# run_installed NAME FOLDER HOME [COMMAND...]: the installed intro started in FOLDER with HOME,
+# the user's environment otherwise (no SDL video driver named), ended with Escape once the show
+# runs. Its sound goes to HOME/sound.raw, its stderr to $work/NAME.log.
+run_installed() {
+  local name=$1 folder=$2 home=$3
+  shift 3
+  (cd "$folder" && env -u SDL_VIDEODRIVER -u XDG_STATE_HOME HOME="$home" SDL_AUDIODRIVER=disk \
+    SDL_DISKAUDIOFILE="$home/sound.raw" "$@") 2>"$work/$name.log" &
+  intro_pid=$!
+  # The opening and the calibration come first; the show takes Escape at the end of a step.
+  for second in $(seq 120); do
+    kill -0 "$intro_pid" 2>/dev/null || break
+    [ "$second" -ge 5 ] && xdotool key Escape >/dev/null 2>&1 || true
+    sleep 1
+  done
+  local status=0
+  wait "$intro_pid" || status=$?
+  intro_pid=""
+  [ "$status" -eq 0 ] || fail "$name: the intro ended with status $status: $(cat "$work/$name.log")"
+}
+
+# played_music NAME HOME LOG: the run left its log at LOG, and the installed music played.
+played_music() {
+  local name=$1 home=$2 log=$3
+  [ -f "$log" ] || fail "$name: no run log at $log: $(find "$home" -name kavrin.log)"
+  grep -q "Sound is on." "$log" || fail "$name: the log says the sound was off: $(cat "$log")"
+  [ -s "$home/sound.raw" ] || fail "$name: no sound was played"
+  # Music, not only silence: some byte of the disk audio is not zero. The device's first
+  # buffers are silence, so a run shorter than a second (set-up and shutdown alone) may hold
+  # no more.
+  if [ "$(stat -c %s "$home/sound.raw")" -gt 176400 ]; then
+    [ -n "$(tr -d '\000' <"$home/sound.raw" | head -c 1)" ] || fail "$name: only silence was played"
+  fi
+}
+
+# Typed in a terminal in the home folder, which has no music: the installed one plays, and the
+# log is written there.
+home=$work/home
+mkdir "$home"
+run_installed typed "$home" "$home" "$root/usr/bin/brevantic-intro"
+played_music typed "$home" "$home/kavrin.log"
+[ ! -e "$home/.local/state/brevantic-intro/kavrin.log" ] || fail "typed: a log in the state folder"
+
+# Started as the desktop entry says, in the home folder as a menu does: the log goes to the
+# user's state folder.
+home=$work/desktop-home
+mkdir "$home"
+read -r -a command <<<"$exec_line"
+run_installed desktop "$home" "$home" "$root${command[0]}" "${command[@]:1}"
+played_music desktop "$home" "$home/.local/state/brevantic-intro/kavrin.log"
+[ ! -e "$home/kavrin.log" ] || fail "desktop: a log in the home folder"
+[ "$(stat -c %a "$home/.local/state")" = 700 ] || fail "desktop: the state folder is not the user's alone"
+
+# Started in a folder the user cannot write (the data folder itself, as menus once did): the log
+# goes to the state folder, and the music is the folder's own.
+home=$work/other-home
+mkdir "$home"
+chmod 555 "$root/usr/share/brevantic-intro"
+[ ${#as_user[@]} -eq 0 ] || chown 65534:65534 "$home"
+run_installed unwritable "$root/usr/share/brevantic-intro" "$home" "${as_user[@]}" \
+  "$root/usr/bin/brevantic-intro"
+played_music unwritable "$home" "$home/.local/state/brevantic-intro/kavrin.log"
+[ ! -e "$root/usr/share/brevantic-intro/kavrin.log" ] || fail "unwritable: a log in the data folder"
 echo "The package installs and plays: $(basename "$deb"), Depends: $depends"

@@ -3,6 +3,7 @@
 // built executable run as a user runs it.
 #include "host/sdl/sdl_host.h"
 #include "support/flipping_chain.h"
+#include "support/intro_process.h"
 #include "support/opening_frames.h"
 #include "support/show_model.h"
 #include "support/whole_run.h"
@@ -213,88 +214,20 @@ TEST_F(StandInOnXvfb, AFlippedFrameAppearsOnTheScreenAndInputComesBackAsMessages
   }
 }
 
-// The executable, run as a child with its own environment; stderr goes to a file.
-struct executable_run {
-  int status = -1;
-  std::string stderr_text;
-  bool finished = false;
-};
-
-class running_executable {
-public:
-  running_executable(const std::string &directory, const std::vector<std::string> &environment)
-      : stderr_path_(directory + "/stderr.txt") {
-    std::vector<std::string> variables;
-    for (char **variable = environ; *variable; ++variable) {
-      std::string text = *variable;
-      bool replaced = false;
-      for (const std::string &setting : environment)
-        replaced |= text.compare(0, text.find('=') + 1, setting, 0, setting.find('=') + 1) == 0;
-      if (!replaced)
-        variables.push_back(text);
-    }
-    for (const std::string &setting : environment)
-      if (setting.back() != '=') // "NAME=" alone removes the variable
-        variables.push_back(setting);
-    std::vector<char *> envp;
-    for (std::string &variable : variables)
-      envp.push_back(variable.data());
-    envp.push_back(nullptr);
-    std::string program = std::string(BREVANTIC_BINARY_DIR) + "/brevantic-intro";
-    char *argv[] = {program.data(), nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 2, stderr_path_.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
-    if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, envp.data()) != 0)
-      pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-  }
-
-  bool started() const { return pid_ > 0; }
-
-  // Whether it has ended; the status once it has.
-  bool ended(executable_run &run) {
-    if (pid_ <= 0)
-      return true;
-    int status = 0;
-    if (waitpid(pid_, &status, WNOHANG) != pid_)
-      return false;
-    pid_ = -1;
-    run.finished = true;
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    run.stderr_text = read_file(stderr_path_);
-    return true;
-  }
-
-  executable_run wait(std::chrono::seconds limit) {
-    executable_run run;
-    auto end = clock_type::now() + limit;
-    while (!ended(run) && clock_type::now() < end)
-      std::this_thread::sleep_for(20ms);
-    return run;
-  }
-
-  ~running_executable() {
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-
-private:
-  std::string stderr_path_;
-  pid_t pid_ = -1;
-};
-
+// As over SSH without forwarding: no X server, no Wayland session, and no driver named, so SDL
+// would fall back to its offscreen driver. A login session always has a runtime folder (without
+// one, the Wayland library adds a line of its own).
 TEST(IntroExecutable, WithoutADisplayItSaysSoInOneLineAndFails) {
   std::string directory = make_temporary_directory();
-  running_executable intro(directory,
-                           {"DISPLAY=", "SDL_VIDEODRIVER=x11", "BREVANTIC_REFRESH=fast"});
+  const std::vector<std::string> no_display = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER",
+                                               "XDG_RUNTIME_DIR=" + directory};
+  std::vector<std::string> environment = no_display;
+  environment.push_back("BREVANTIC_REFRESH=fast");
+  test_support::intro_process intro(directory, environment);
   ASSERT_TRUE(intro.started());
-  executable_run run = intro.wait(60s);
-  ASSERT_TRUE(run.finished);
+  // It would otherwise run unseen until killed.
+  test_support::intro_exit run = intro.wait(5s);
+  ASSERT_TRUE(run.finished) << "still running without a display";
   EXPECT_EQ(run.status, platform::host_failure_status);
   // The invalid setting is said first, then the host's own failure.
   EXPECT_EQ(run.stderr_text.rfind("brevantic-intro: BREVANTIC_REFRESH=\"fast\" is not", 0), 0u)
@@ -304,16 +237,26 @@ TEST(IntroExecutable, WithoutADisplayItSaysSoInOneLineAndFails) {
       << run.stderr_text;
   EXPECT_EQ(std::count(second_line.begin(), second_line.end(), '\n'), 1) << run.stderr_text;
   EXPECT_FALSE(std::ifstream(directory + "/kavrin.log").good());
+
+  // Help and version need no display.
+  for (const char *option : {"--help", "--version"}) {
+    test_support::intro_process answer(directory, no_display, {option});
+    test_support::intro_exit answered = answer.wait(5s);
+    ASSERT_TRUE(answered.finished) << option;
+    EXPECT_EQ(answered.status, 0) << option;
+    EXPECT_NE(answered.stdout_text, "") << option;
+    EXPECT_EQ(answered.stderr_text, "") << option;
+  }
   remove_tree(directory);
 }
 
 TEST_F(StandInOnXvfb, AWindowTheXServerRefusesEndsTheRunWithTheHostsStatusSayingWhy) {
   std::string directory = make_temporary_directory();
   // No X visual has this number, so SDL cannot make the window.
-  running_executable intro(directory, {"DISPLAY=" + server_->name(), "SDL_VIDEODRIVER=x11",
-                                       "SDL_VIDEO_X11_WINDOW_VISUALID=0x7ffffff"});
+  test_support::intro_process intro(directory, {"DISPLAY=" + server_->name(), "SDL_VIDEODRIVER=x11",
+                                                "SDL_VIDEO_X11_WINDOW_VISUALID=0x7ffffff"});
   ASSERT_TRUE(intro.started());
-  executable_run run = intro.wait(60s);
+  test_support::intro_exit run = intro.wait(60s);
   ASSERT_TRUE(run.finished);
   EXPECT_EQ(run.status, platform::host_failure_status);
   EXPECT_EQ(run.stderr_text.rfind("brevantic-intro: cannot open a window: ", 0), 0u)
@@ -392,13 +335,13 @@ TEST_F(StandInOnXvfb, TheOpeningShowsOnTheScreenAndTheShowFollows) {
       test_support::phases_of(platform::pixel_layout::rgb888);
   opening_at_24_bits(); // computed before the fade begins
   std::string directory = make_temporary_directory();
-  running_executable intro(directory, {"DISPLAY=" + server_->name(), "SDL_VIDEODRIVER=x11",
-                                       "SDL_AUDIODRIVER=dummy", "BREVANTIC_REFRESH=10"});
+  test_support::intro_process intro(directory, {"DISPLAY=" + server_->name(), "SDL_VIDEODRIVER=x11",
+                                                "SDL_AUDIODRIVER=dummy", "BREVANTIC_REFRESH=10"});
   ASSERT_TRUE(intro.started());
   // What each screenshot showed, leaving out screens that are neither opening nor show (the
   // desktop before the window, a frame caught while it was being drawn).
   std::vector<int> seen;
-  executable_run run;
+  test_support::intro_exit run;
   auto end = clock_type::now() + 120s;
   bool show = false;
   while (!show && !intro.ended(run) && clock_type::now() < end) {
@@ -493,9 +436,9 @@ TEST_P(IntroOnXvfb, ShowsTheShowAndEndsInOrder) {
   if (const char *options = std::getenv("ASAN_OPTIONS"))
     environment.push_back(std::string("ASAN_OPTIONS=") + options + ":detect_leaks=0");
   const auto started = clock_type::now();
-  running_executable intro(directory, environment);
+  test_support::intro_process intro(directory, environment);
   ASSERT_TRUE(intro.started());
-  executable_run run;
+  test_support::intro_exit run;
   const bool mode24 = std::string(c.depths).rfind("24", 0) == 0;
   // The show runs once scroller 1's glyphs are on the screen (at 16 bits: once anything is).
   bool show_running = false;

@@ -112,19 +112,40 @@ TEST(SdlHostFrames, ATexturesWiderPitchGetsEveryRowAtItsPlaceAndNothingBetween) 
   }
 }
 
-TEST(SdlHostStart, WithoutAnXServerTheHostSaysWhy) {
-  const char *display = std::getenv("DISPLAY");
-  std::string saved = display ? display : "";
+// Without a display SDL falls back to a driver that shows nothing; the host takes one only
+// when the user named it.
+TEST(SdlHostStart, WithoutADisplayOnlyADriverTheUserNamesIsTaken) {
+  struct driver_case {
+    const char *named; // SDL_VIDEODRIVER, null for unset
+    bool started;
+  };
+  const driver_case cases[] = {
+      {nullptr, false}, {"x11", false},          {"offscreen", true},    {"OFFSCREEN", true},
+      {"dummy", true},  {"x11,offscreen", true}, {"x11,wayland", false}, {"offscreenx", false},
+  };
+  const char *changed[] = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "XDG_RUNTIME_DIR"};
+  std::vector<std::pair<std::string, std::string>> saved;
+  for (const char *name : changed)
+    if (const char *value = std::getenv(name))
+      saved.emplace_back(name, value);
   unsetenv("DISPLAY");
-  setenv("SDL_VIDEODRIVER", "x11", 1);
-  {
+  unsetenv("WAYLAND_DISPLAY");
+  setenv("XDG_RUNTIME_DIR", testing::TempDir().c_str(), 1);
+  for (const driver_case &c : cases) {
+    SCOPED_TRACE(c.named ? c.named : "(unset)");
+    if (c.named)
+      setenv("SDL_VIDEODRIVER", c.named, 1);
+    else
+      unsetenv("SDL_VIDEODRIVER");
     sdl_host host({});
     std::string error;
-    EXPECT_FALSE(host.start(error));
-    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(host.start(error), c.started) << error;
+    EXPECT_EQ(error.empty(), c.started) << error;
   }
-  if (display)
-    setenv("DISPLAY", saved.c_str(), 1);
+  for (const char *name : changed)
+    unsetenv(name);
+  for (const auto &[name, value] : saved)
+    setenv(name.c_str(), value.c_str(), 1);
 }
 
 std::vector<input_message> g_posted;

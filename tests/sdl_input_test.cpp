@@ -115,4 +115,28 @@ TEST(SdlInput, ButtonsBecomeMouseMessagesAtTheirPosition) {
   }
 }
 
+TEST(SdlInput, TheButtonsHeldFollowEachPressAndRelease) {
+  struct held_case {
+    Uint32 type;
+    Uint8 button;
+    WPARAM before, after;
+  };
+  const held_case cases[] = {
+      {SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 0, MK_LBUTTON},
+      {SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT, MK_LBUTTON, MK_LBUTTON | MK_RBUTTON},
+      {SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, MK_LBUTTON | MK_RBUTTON, MK_RBUTTON},
+      {SDL_MOUSEBUTTONDOWN, SDL_BUTTON_MIDDLE, MK_RBUTTON, MK_RBUTTON | MK_MBUTTON},
+      {SDL_MOUSEBUTTONUP, SDL_BUTTON_MIDDLE, MK_MBUTTON, 0},
+      {SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 0, 0},
+      {SDL_MOUSEBUTTONDOWN, SDL_BUTTON_X1, MK_LBUTTON, MK_LBUTTON}, // no MK_ flag of its own
+  };
+  for (const held_case &c : cases) {
+    SDL_MouseButtonEvent event{};
+    event.type = c.type;
+    event.button = c.button;
+    EXPECT_EQ(platform::buttons_held_after(event, c.before), c.after)
+        << int(c.button) << (c.type == SDL_MOUSEBUTTONDOWN ? " down" : " up");
+  }
+}
+
 } // namespace

@@ -8,6 +8,8 @@
 
 namespace {
 
+using platform::command_line_action;
+using platform::command_line_request;
 using platform::pixel_layout;
 using platform::sdl_host_settings;
 
@@ -68,7 +70,8 @@ TEST(SdlHostSettings, ValidValuesAreTaken) {
 }
 
 TEST(SdlHostSettings, AnInvalidValueKeepsTheDefaultAndSaysSoInOneLine) {
-  const std::pair<const char *, const char *> cases[] = {
+  const std::string overlong(5000, '6');
+  const std::pair<const char *, std::string> cases[] = {
       {"BREVANTIC_WINDOWED", "yes"},
       {"BREVANTIC_WINDOWED", ""},
       {"BREVANTIC_WINDOWED", "2"},
@@ -83,22 +86,67 @@ TEST(SdlHostSettings, AnInvalidValueKeepsTheDefaultAndSaysSoInOneLine) {
       {"BREVANTIC_DEPTHS", "24,24"},
       {"BREVANTIC_DEPTHS", ""},
       {"BREVANTIC_DEPTHS", "24,"},
+      {"BREVANTIC_REFRESH", ""},
+      {"BREVANTIC_REFRESH", overlong},
+      {"BREVANTIC_REFRESH", "6\n0"},
+      {"BREVANTIC_WINDOWED", "-1"},
+      {"BREVANTIC_WINDOWED", overlong},
+      {"BREVANTIC_DEPTHS", "-16"},
+      {"BREVANTIC_DEPTHS", "99999999999999999999"},
+      {"BREVANTIC_DEPTHS", overlong},
       {"BREVANTIC_16BIT_LAYOUT", "556"},
       {"BREVANTIC_16BIT_LAYOUT", "rgb565"},
+      {"BREVANTIC_16BIT_LAYOUT", ""},
+      {"BREVANTIC_16BIT_LAYOUT", "-565"},
+      {"BREVANTIC_16BIT_LAYOUT", overlong},
+      {"BREVANTIC_FRAME_STATS", ""},
+      {"BREVANTIC_FRAME_STATS", std::string(5000, 'f')},
   };
   const sdl_host_settings defaults;
   for (const auto &[name, value] : cases) {
     std::string complaints;
     sdl_host_settings settings = read({{name, value}}, complaints);
-    SCOPED_TRACE(std::string(name) + "=" + value);
+    SCOPED_TRACE(std::string(name) + "=" + value.substr(0, 20));
     EXPECT_EQ(settings.windowed, defaults.windowed);
     EXPECT_EQ(settings.refresh_hz, defaults.refresh_hz);
     EXPECT_EQ(settings.offered_depths, defaults.offered_depths);
     EXPECT_EQ(settings.layout16, defaults.layout16);
-    EXPECT_EQ(std::count(complaints.begin(), complaints.end(), '\n'), 1);
+    EXPECT_EQ(settings.frame_stats_file, defaults.frame_stats_file);
+    EXPECT_EQ(std::count(complaints.begin(), complaints.end(), '\n'), 1) << complaints;
     EXPECT_EQ(complaints.back(), '\n');
-    EXPECT_NE(complaints.find(name), std::string::npos) << complaints;
-    EXPECT_NE(complaints.find(std::string("\"") + value + "\""), std::string::npos) << complaints;
+    EXPECT_EQ(complaints.rfind(std::string("brevantic-intro: ") + name + "=\"", 0), 0u)
+        << complaints;
+    // The value as it was, or its start and its length when it is long.
+    if (value.size() <= 48 && value.find('\n') == std::string::npos)
+      EXPECT_NE(complaints.find("=\"" + value + "\" is not"), std::string::npos) << complaints;
+    if (value.size() > 48) {
+      EXPECT_NE(complaints.find("=\"" + value.substr(0, 48) + "\"... (5000 bytes) is not"),
+                std::string::npos)
+          << complaints;
+    }
+    EXPECT_NE(complaints.find("; using "), std::string::npos) << complaints;
+  }
+}
+
+TEST(SdlHostSettings, TheLineNamesTheDefaultUsedAndEscapesControlCharacters) {
+  const std::pair<std::pair<const char *, const char *>, const char *> cases[] = {
+      {{"BREVANTIC_WINDOWED", "yes"},
+       "brevantic-intro: BREVANTIC_WINDOWED=\"yes\" is not 0 or 1; using 0\n"},
+      {{"BREVANTIC_REFRESH", "6\n0"},
+       "brevantic-intro: BREVANTIC_REFRESH=\"6\\x0A0\" is not a refresh rate in Hz from 1 to "
+       "1000; using 60\n"},
+      {{"BREVANTIC_DEPTHS", "\"32\""},
+       "brevantic-intro: BREVANTIC_DEPTHS=\"\\\"32\\\"\" is not a list of the depths 24 and 16, "
+       "such as 24,16; using 24,16\n"},
+      {{"BREVANTIC_16BIT_LAYOUT", ""},
+       "brevantic-intro: BREVANTIC_16BIT_LAYOUT=\"\" is not 565 or 555; using 565\n"},
+      {{"BREVANTIC_FRAME_STATS", ""},
+       "brevantic-intro: BREVANTIC_FRAME_STATS=\"\" is not a file name; using none\n"},
+  };
+  for (const auto &[variable, expected] : cases) {
+    std::string complaints;
+    read({{variable.first, variable.second}}, complaints);
+    EXPECT_EQ(complaints, expected);
   }
 }
 
@@ -114,6 +162,189 @@ TEST(SdlHostSettings, EachInvalidValueIsSaidOnceWhileValidOnesStillApply) {
   EXPECT_EQ(settings.offered_depths, (std::vector<int>{24, 16}));
   EXPECT_EQ(settings.layout16, pixel_layout::rgb555);
   EXPECT_EQ(std::count(complaints.begin(), complaints.end(), '\n'), 2) << complaints;
+}
+
+// The command line over the environment: each option sets what its variable sets.
+struct command_line_case {
+  const char *what;
+  std::vector<std::string> arguments; // after the program's name
+  std::map<std::string, std::string> environment;
+  bool windowed;
+  int refresh_hz;
+  std::vector<int> depths;
+  pixel_layout layout16;
+  std::string frame_stats_file;
+  bool state_folder;
+};
+
+command_line_request read_command_line(const std::vector<std::string> &arguments,
+                                       const std::map<std::string, std::string> &environment,
+                                       std::string &complaints) {
+  std::vector<std::string> words = {"brevantic-intro"};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  return platform::read_sdl_host_command_line(
+      words,
+      [&](const char *name) -> const char * {
+        auto found = environment.find(name);
+        return found == environment.end() ? nullptr : found->second.c_str();
+      },
+      complaints);
+}
+
+TEST(SdlHostCommandLine, EachOptionSetsItsSettingAndWinsOverItsVariable) {
+  const pixel_layout rgb565 = pixel_layout::rgb565, rgb555 = pixel_layout::rgb555;
+  const command_line_case cases[] = {
+      {"nothing", {}, {}, false, 60, {24, 16}, rgb565, "", false},
+      {"--window", {"--window"}, {}, true, 60, {24, 16}, rgb565, "", false},
+      {"--fullscreen over the variable",
+       {"--fullscreen"},
+       {{"BREVANTIC_WINDOWED", "1"}},
+       false,
+       60,
+       {24, 16},
+       rgb565,
+       "",
+       false},
+      {"the last of --window and --fullscreen",
+       {"--fullscreen", "--window"},
+       {},
+       true,
+       60,
+       {24, 16},
+       rgb565,
+       "",
+       false},
+      {"--refresh HZ", {"--refresh", "75"}, {}, false, 75, {24, 16}, rgb565, "", false},
+      {"--refresh=HZ over the variable",
+       {"--refresh=1000"},
+       {{"BREVANTIC_REFRESH", "50"}},
+       false,
+       1000,
+       {24, 16},
+       rgb565,
+       "",
+       false},
+      {"--depths",
+       {"--depths", "16"},
+       {{"BREVANTIC_DEPTHS", "24"}},
+       false,
+       60,
+       {16},
+       rgb565,
+       "",
+       false},
+      {"--16bit-layout", {"--16bit-layout", "555"}, {}, false, 60, {24, 16}, rgb555, "", false},
+      {"--frame-stats",
+       {"--frame-stats", "s.txt"},
+       {{"BREVANTIC_FRAME_STATS", "e.txt"}},
+       false,
+       60,
+       {24, 16},
+       rgb565,
+       "s.txt",
+       false},
+      {"the variables where no option is given",
+       {"--refresh", "30"},
+       {{"BREVANTIC_WINDOWED", "1"}, {"BREVANTIC_DEPTHS", "16"}},
+       true,
+       30,
+       {16},
+       rgb565,
+       "",
+       false},
+      {"--state-folder", {"--state-folder"}, {}, false, 60, {24, 16}, rgb565, "", true},
+      {"an abbreviation", {"--win"}, {}, true, 60, {24, 16}, rgb565, "", false},
+  };
+  for (const command_line_case &c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string complaints;
+    command_line_request request = read_command_line(c.arguments, c.environment, complaints);
+    EXPECT_EQ(request.action, command_line_action::run);
+    EXPECT_EQ(request.settings.windowed, c.windowed);
+    EXPECT_EQ(request.settings.refresh_hz, c.refresh_hz);
+    EXPECT_EQ(request.settings.offered_depths, c.depths);
+    EXPECT_EQ(request.settings.layout16, c.layout16);
+    EXPECT_EQ(request.settings.frame_stats_file, c.frame_stats_file);
+    EXPECT_EQ(request.state_folder, c.state_folder);
+    EXPECT_EQ(complaints, "");
+  }
+}
+
+TEST(SdlHostCommandLine, AVariableAnOptionOverridesIsNotLookedAt) {
+  std::string complaints;
+  command_line_request request =
+      read_command_line({"--refresh", "50"}, {{"BREVANTIC_REFRESH", "fast"}}, complaints);
+  EXPECT_EQ(request.settings.refresh_hz, 50);
+  EXPECT_EQ(complaints, "");
+  // Without the option the bad variable is said, and the run goes on.
+  request = read_command_line({"--window"}, {{"BREVANTIC_REFRESH", "fast"}}, complaints);
+  EXPECT_EQ(request.action, command_line_action::run);
+  EXPECT_EQ(std::count(complaints.begin(), complaints.end(), '\n'), 1) << complaints;
+}
+
+TEST(SdlHostCommandLine, HelpAndVersionAnswerBeforeAnythingElse) {
+  const std::pair<std::vector<std::string>, command_line_action> cases[] = {
+      {{"--help"}, command_line_action::show_help},
+      {{"-h"}, command_line_action::show_help},
+      {{"--version"}, command_line_action::show_version},
+      {{"--window", "--help", "--bogus"}, command_line_action::show_help},
+      {{"--version", "--refresh", "fast"}, command_line_action::show_version},
+  };
+  for (const auto &[arguments, action] : cases) {
+    std::string complaints;
+    command_line_request request =
+        read_command_line(arguments, {{"BREVANTIC_REFRESH", "fast"}}, complaints);
+    EXPECT_EQ(request.action, action) << arguments[0];
+    EXPECT_EQ(complaints, "") << "the variables are not read";
+  }
+}
+
+TEST(SdlHostCommandLine, ABadCommandLineIsRefusedInOneLineNamingWhat) {
+  const std::string overlong(300, '7');
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"--bogus"}, "unknown option --bogus"},
+      {{"--bogus=1"}, "unknown option --bogus"},
+      {{"-x"}, "unknown option -x"},
+      {{"--a\nb"}, "unknown option --a\\x0Ab"},
+      {{"--" + overlong}, "unknown option --" + overlong.substr(0, 46) + "... (302 bytes)"},
+      {{"--window=1"}, "option --window takes no value"},
+      {{"--refresh"}, "option --refresh needs a value"},
+      {{"kavrin.dat"}, "unexpected argument \"kavrin.dat\""},
+      {{"--", "--window"}, "unexpected argument \"--window\""},
+      {{"--refresh", ""}, "--refresh \"\" is not a refresh rate in Hz from 1 to 1000"},
+      {{"--refresh", "-60"}, "--refresh \"-60\" is not a refresh rate in Hz from 1 to 1000"},
+      {{"--refresh", "0"}, "--refresh \"0\" is not a refresh rate in Hz from 1 to 1000"},
+      {{"--refresh", "9999999999"},
+       "--refresh \"9999999999\" is not a refresh rate in Hz from 1 to 1000"},
+      {{"--refresh", "fast"}, "--refresh \"fast\" is not a refresh rate in Hz from 1 to 1000"},
+      {{"--refresh", overlong},
+       "--refresh \"" + overlong.substr(0, 48) +
+           "\"... (300 bytes) is not a refresh rate in Hz from 1 to 1000"},
+      {{"--depths", "32"}, "--depths \"32\" is not a list of the depths 24 and 16, such as 24,16"},
+      {{"--depths", "-24"},
+       "--depths \"-24\" is not a list of the depths 24 and 16, such as 24,16"},
+      {{"--16bit-layout", "556"}, "--16bit-layout \"556\" is not 565 or 555"},
+      {{"--frame-stats", ""}, "--frame-stats \"\" is not a file name"},
+      {{"--window", "--refresh", "fast", "--depths", "32"},
+       "--refresh \"fast\" is not a refresh rate in Hz from 1 to 1000"},
+  };
+  for (const auto &[arguments, refusal] : cases) {
+    std::string complaints;
+    command_line_request request = read_command_line(arguments, {}, complaints);
+    EXPECT_EQ(request.action, command_line_action::refuse) << arguments[0];
+    EXPECT_EQ(request.refusal, "brevantic-intro: " + refusal + "\n") << arguments[0];
+  }
+}
+
+TEST(SdlHostCommandLine, TheUsageNamesEveryOptionWithinEightyColumns) {
+  const std::string usage = platform::sdl_host_usage();
+  for (const char *option :
+       {"--window", "--fullscreen", "--refresh HZ", "--depths LIST", "--16bit-layout 565|555",
+        "--frame-stats FILE", "--state-folder", "--help", "--version"})
+    EXPECT_NE(usage.find(option), std::string::npos) << option;
+  std::size_t start = 0;
+  for (std::size_t end; (end = usage.find('\n', start)) != std::string::npos; start = end + 1)
+    EXPECT_LE(end - start, 80u) << usage.substr(start, end - start);
 }
 
 } // namespace

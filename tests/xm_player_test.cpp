@@ -3,6 +3,7 @@
 #include "host/test/test_host.h"
 #include "support/files.h"
 #include "support/xm_fixtures.h"
+#include "xm_module.h"
 #include "xm_player.h"
 #include "xm_stats.h"
 
@@ -17,6 +18,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -432,6 +434,35 @@ TEST_F(XmPlayerTest, RefusesAMissingFile) {
   EXPECT_EQ(xm_load_song((directory_ + "/missing.xm").c_str(), nullptr), nullptr);
   EXPECT_EQ(xm_load_song(nullptr, nullptr), nullptr);
   EXPECT_EQ(g_files.opens, 0);
+}
+
+// The installed program's search: a relative name that does not open as it is given is looked
+// for in the search folders, in order; a file that opens is the one, whatever it holds.
+TEST_F(XmPlayerTest, ARelativeNameNotFoundAsGivenIsLookedForInTheSearchFolders) {
+  ASSERT_TRUE(xm_init_output(44100, 0));
+  const std::string name = "search-" + std::to_string(::getpid()) + ".xm"; // not in this folder
+  const std::string empty_folder = directory_ + "/empty";
+  std::filesystem::create_directory(empty_folder);
+  file(name, as_string(tone_song()));
+
+  EXPECT_EQ(xm_load_song(name.c_str(), nullptr), nullptr) << "no search folders: this one only";
+
+  xm::set_search_folders({empty_folder, directory_});
+  xm_song song = xm_load_song(name.c_str(), nullptr);
+  EXPECT_NE(song, nullptr) << "found in the second folder";
+  xm_free_song(song);
+  EXPECT_EQ(xm_load_song((empty_folder + "/" + name).c_str(), nullptr), nullptr)
+      << "a full path is not searched";
+  EXPECT_EQ(xm_load_song("", nullptr), nullptr);
+
+  // One in this folder is the one, even when it is not a module.
+  test_support::write_file(name, as_string(protracker_module()));
+  g_files = tracked_files();
+  EXPECT_EQ(xm_load_song(name.c_str(), nullptr), nullptr);
+  EXPECT_EQ(g_files.opens, 1);
+  std::remove(name.c_str());
+  xm::set_search_folders({});
+  EXPECT_EQ(g_files.opens, g_files.closes);
 }
 
 // Loads a damaged module; if the player takes it, plays a little of it and frees it. The file

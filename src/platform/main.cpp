@@ -1,12 +1,24 @@
-// The executable's entry point: sets up the SDL host and the built-in resources, then runs the
-// Windows program as Windows would, through WinMain.
+// The executable's entry point: reads the command line, sets up the SDL host, the run folder and
+// the built-in resources, then runs the Windows program as Windows would, through WinMain.
+#include "host/sdl/run_folder.h"
 #include "host/sdl/sdl_host.h"
 #include "user32/resources.h"
+#include "xm/xm_module.h"
 
 #include <windows.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <vector>
+
+#ifndef BREVANTIC_VERSION
+#define BREVANTIC_VERSION "unknown"
+#endif
+// Where the installed music is, from the folder that holds the installed executable.
+#ifndef BREVANTIC_DATA_FROM_BIN
+#define BREVANTIC_DATA_FROM_BIN "../share/brevantic-intro"
+#endif
 
 namespace {
 
@@ -26,10 +38,45 @@ std::string command_line_of(int argc, char **argv) {
   return line;
 }
 
+const char *environment_variable(const char *name) { return std::getenv(name); }
+
+// Answers --help, --version or a refused command line; false when the intro is to run.
+bool answered_without_running(const platform::command_line_request &request, int &status) {
+  switch (request.action) {
+  case platform::command_line_action::run:
+    return false;
+  case platform::command_line_action::show_help:
+    std::fputs(platform::sdl_host_usage().c_str(), stdout);
+    status = 0;
+    return true;
+  case platform::command_line_action::show_version:
+    std::fputs("brevantic-intro " BREVANTIC_VERSION "\n", stdout);
+    status = 0;
+    return true;
+  case platform::command_line_action::refuse:
+    std::fputs(request.refusal.c_str(), stderr);
+    std::fputs(platform::sdl_host_usage().c_str(), stderr);
+    status = platform::host_failure_status;
+    return true;
+  }
+  return false;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
-  platform::sdl_host host(platform::read_sdl_host_settings_from_environment());
+  std::string command_line = command_line_of(argc, argv);
+  std::string complaints;
+  platform::command_line_request request = platform::read_sdl_host_command_line(
+      std::vector<std::string>(argv, argv + argc), environment_variable, complaints);
+  int status = 0;
+  if (answered_without_running(request, status))
+    return status;
+  std::fputs(complaints.c_str(), stderr);
+  // Named from the folder the program was started in, wherever the run then goes.
+  request.settings.frame_stats_file = platform::absolute_path(request.settings.frame_stats_file);
+
+  platform::sdl_host host(request.settings);
   std::string error;
   if (!host.start(error)) {
     std::fprintf(stderr, "brevantic-intro: cannot open the display: %s\n", error.c_str());
@@ -37,13 +84,18 @@ int main(int argc, char **argv) {
   }
   platform::set_current_host(&host);
 
+  complaints.clear();
+  xm::set_search_folders(platform::enter_run_folder(
+      request.state_folder, environment_variable,
+      platform::installed_data_folder(BREVANTIC_DATA_FROM_BIN), complaints));
+  std::fputs(complaints.c_str(), stderr);
+
 #ifdef BREVANTIC_EMBEDDED_RESOURCES
   platform::set_resources(platform::embedded_resources, platform::embedded_resource_count);
   if (const platform::resource *icon = platform::find_resource("ICON", "IDI_MAIN_ICON"))
     host.set_window_icon(icon->data, icon->size);
 #endif
 
-  std::string command_line = command_line_of(argc, argv);
   int result = WinMain(GetModuleHandleA(NULL), NULL, command_line.data(), SW_SHOWDEFAULT);
   platform::set_current_host(nullptr);
   // A host that could not open the intro's window fails the run itself: the intro only saw its

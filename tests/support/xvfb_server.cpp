@@ -174,6 +174,18 @@ void x_client::request_close(unsigned long window) {
   XSync(display, False);
 }
 
+bool x_client::shown_size(unsigned long window, int &width, int &height) {
+  if (!display_ || !window)
+    return false;
+  XWindowAttributes attributes;
+  if (!XGetWindowAttributes(static_cast<Display *>(display_), window, &attributes) ||
+      attributes.map_state != IsViewable)
+    return false;
+  width = attributes.width;
+  height = attributes.height;
+  return true;
+}
+
 unsigned long x_client::find_window(const std::string &title) {
   if (!display_)
     return 0;

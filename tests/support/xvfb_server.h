@@ -49,6 +49,8 @@ public:
   // A top-level window whose title is `title`; 0 when there is none.
   unsigned long find_window(const std::string &title);
   unsigned long own_window() const { return own_window_; }
+  // The size of a window that is on the screen (mapped); false while it is not.
+  bool shown_size(unsigned long window, int &width, int &height);
   // Asks `window` to close as a window manager's close button does (WM_DELETE_WINDOW).
   void request_close(unsigned long window);
 

@@ -1,10 +1,14 @@
 #include "host/display_settings.h"
 
+#include <cstdio>
+
 namespace platform {
 namespace {
 
 constexpr int lowest_refresh_hz = 1;
 constexpr int highest_refresh_hz = 1000;
+// A value longer than this is shown cut short in a complaint, so that it stays one line.
+constexpr std::size_t longest_value_shown = 48;
 
 // A whole decimal number with nothing around it, or false.
 bool parse_whole_number(const std::string &text, int limit, int &value) {
@@ -30,16 +34,16 @@ std::string trimmed(const std::string &text) {
   return text.substr(first, last - first + 1);
 }
 
-bool parse_refresh(const std::string &text, int &hz) {
+bool parse_refresh(const std::string &text, display_settings &settings) {
   int value = 0;
   if (!parse_whole_number(text, highest_refresh_hz, value) || value < lowest_refresh_hz)
     return false;
-  hz = value;
+  settings.refresh_hz = value;
   return true;
 }
 
 // A comma-separated list of 24 and 16, each at most once.
-bool parse_depths(const std::string &text, std::vector<int> &depths) {
+bool parse_depths(const std::string &text, display_settings &settings) {
   std::vector<int> result;
   std::size_t start = 0;
   while (true) {
@@ -57,15 +61,15 @@ bool parse_depths(const std::string &text, std::vector<int> &depths) {
       break;
     start = comma + 1;
   }
-  depths = result;
+  settings.offered_depths = result;
   return true;
 }
 
-bool parse_layout16(const std::string &text, pixel_layout &layout) {
+bool parse_layout16(const std::string &text, display_settings &settings) {
   if (text == "565")
-    layout = pixel_layout::rgb565;
+    settings.layout16 = pixel_layout::rgb565;
   else if (text == "555")
-    layout = pixel_layout::rgb555;
+    settings.layout16 = pixel_layout::rgb555;
   else
     return false;
   return true;
@@ -73,14 +77,47 @@ bool parse_layout16(const std::string &text, pixel_layout &layout) {
 
 } // namespace
 
+const setting_row<display_settings> display_setting_rows[3] = {
+    {"BREVANTIC_REFRESH", "a refresh rate in Hz from 1 to 1000", "60", parse_refresh},
+    {"BREVANTIC_DEPTHS", "a list of the depths 24 and 16, such as 24,16", "24,16", parse_depths},
+    {"BREVANTIC_16BIT_LAYOUT", "565 or 555", "565", parse_layout16},
+};
+
+std::string text_for_message(const std::string &text, const char *quote) {
+  std::size_t end = text.size();
+  if (end > longest_value_shown) {
+    end = longest_value_shown;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+      --end;
+  }
+  std::string shown = quote;
+  for (std::size_t i = 0; i < end; ++i) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c < 0x20 || c == 0x7F) {
+      char escaped[5];
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
+      shown += escaped;
+    } else {
+      if (*quote && (c == '"' || c == '\\'))
+        shown += '\\';
+      shown += char(c);
+    }
+  }
+  shown += quote;
+  if (end < text.size())
+    shown += "... (" + std::to_string(text.size()) + " bytes)";
+  return shown;
+}
+
+std::string setting_complaint(const char *variable, const std::string &value, const char *expected,
+                              const char *fallback) {
+  return std::string("brevantic-intro: ") + variable + "=" + text_for_message(value, "\"") +
+         " is not " + expected + "; using " + fallback + "\n";
+}
+
 display_settings read_display_settings(const environment_lookup &lookup, std::string &complaints) {
   display_settings settings;
-  read_setting(lookup, complaints, "BREVANTIC_REFRESH", parse_refresh, settings.refresh_hz,
-               "a refresh rate in Hz from 1 to 1000", "60");
-  read_setting(lookup, complaints, "BREVANTIC_DEPTHS", parse_depths, settings.offered_depths,
-               "a list of the depths 24 and 16, such as 24,16", "24,16");
-  read_setting(lookup, complaints, "BREVANTIC_16BIT_LAYOUT", parse_layout16, settings.layout16,
-               "565 or 555", "565");
+  read_setting_rows(display_setting_rows, lookup, complaints, settings);
   return settings;
 }
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -22,6 +23,7 @@ struct file_callbacks {
 };
 
 file_callbacks g_callbacks;
+std::vector<std::string> g_search_folders;
 
 // libopenmpt's view of a stream: the handle the open callback returned.
 struct stream_cursor {
@@ -79,6 +81,20 @@ bool begins_with_signature(xm_file_handle file) {
   return std::memcmp(head, xm_signature, xm_signature_length) == 0;
 }
 
+// Opens the file as it is named, else, for a relative name, in the first search folder that has
+// it.
+xm_file_handle open_song_file(const char *file_name) {
+  xm_file_handle file = g_callbacks.open(file_name);
+  if (file != 0 || file_name[0] == '\0' || file_name[0] == '/')
+    return file;
+  for (const std::string &folder : g_search_folders) {
+    std::string path = folder + "/" + file_name;
+    if ((file = g_callbacks.open(path.c_str())) != 0)
+      return file;
+  }
+  return 0;
+}
+
 openmpt_module *decode_module(xm_file_handle file) {
   stream_cursor cursor{file};
   openmpt_stream_callbacks stream = {stream_read, stream_seek, stream_tell};
@@ -96,6 +112,8 @@ openmpt_module *decode_module(xm_file_handle file) {
 namespace xm {
 
 bool callbacks_installed() { return g_callbacks.open != nullptr; }
+
+void set_search_folders(std::vector<std::string> folders) { g_search_folders = std::move(folders); }
 
 int render(song *playing, int rate, std::int16_t *stereo, int frames) {
   int done = 0;
@@ -129,7 +147,7 @@ xm_song xm_load_song(const char *file_name, xm_sample_hook) {
   // none.
   if (!xm::callbacks_installed() || !file_name)
     return nullptr;
-  xm_file_handle file = g_callbacks.open(file_name);
+  xm_file_handle file = open_song_file(file_name);
   if (file == 0)
     return nullptr;
   openmpt_module *module = nullptr;

@@ -7,6 +7,8 @@
 #include "xm_player.h"
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 struct openmpt_module;
 
@@ -19,6 +21,11 @@ struct song {
 
 // True once xm_set_file_callbacks has installed a complete set.
 bool callbacks_installed();
+
+// Folders where a relative file name that the open callback cannot open as it is given is
+// looked for next, in order, through the same callback. None unless the program sets them, as
+// on Windows, where the name means the current folder alone.
+void set_search_folders(std::vector<std::string> folders);
 
 // Fills `frames` frames of interleaved 16-bit stereo at `rate` Hz from the song, endlessly
 // looping; whatever the song cannot give is silence. Returns the frames the song gave.

@@ -19,7 +19,6 @@ namespace platform {
 namespace {
 
 constexpr const char *window_title = "Brevantic Intro";
-constexpr int audio_buffer_frames = 1024;
 
 // A window of a whole multiple of the display that leaves room for the desktop around it.
 int windowed_scale(int desktop_width, int desktop_height, int width, int height) {
@@ -39,6 +38,30 @@ void keep_libraries_loaded() {
       },
       nullptr);
 #endif
+}
+
+// SDL's drivers that show nothing to a person: it falls back to them when it finds no display.
+bool shows_nothing(const char *driver) {
+  return driver &&
+         (SDL_strcasecmp(driver, "offscreen") == 0 || SDL_strcasecmp(driver, "dummy") == 0);
+}
+
+// Whether SDL_VIDEODRIVER (a driver's name, or several separated by commas) names `driver`.
+bool named_by_user(const char *driver) {
+  const char *names = SDL_getenv("SDL_VIDEODRIVER");
+  if (!names)
+    return false;
+  const std::size_t length = SDL_strlen(driver);
+  for (const char *name = names; *name;) {
+    const char *end = SDL_strchr(name, ',');
+    std::size_t name_length = end ? std::size_t(end - name) : SDL_strlen(name);
+    if (name_length == length && SDL_strncasecmp(name, driver, length) == 0)
+      return true;
+    if (!end)
+      break;
+    name = end + 1;
+  }
+  return false;
 }
 
 } // namespace
@@ -63,6 +86,13 @@ bool sdl_host::start(std::string &error) {
     return false;
   }
   video_started_ = true;
+  const char *driver = SDL_GetCurrentVideoDriver();
+  if (shows_nothing(driver) && !named_by_user(driver)) {
+    error = std::string("no X server, Wayland session or console to show a window on (SDL found "
+                        "only its ") +
+            driver + " driver)";
+    return false;
+  }
   SDL_DisplayMode mode;
   if (SDL_GetDesktopDisplayMode(0, &mode) != 0) {
     error = SDL_GetError();
@@ -217,80 +247,87 @@ bool sdl_host::wait_for_input() {
 void sdl_host::handle_event(const SDL_Event &event, event_batch &batch) {
   switch (event.type) {
   case SDL_QUIT:
-    if (!batch.close_posted)
-      post_input(WM_CLOSE, 0, 0);
-    batch.close_posted = true;
+    post_close(batch);
     break;
   case SDL_WINDOWEVENT:
-    switch (event.window.event) {
-    case SDL_WINDOWEVENT_CLOSE:
-      if (!batch.close_posted)
-        post_input(WM_CLOSE, 0, 0);
-      batch.close_posted = true;
-      break;
-    case SDL_WINDOWEVENT_FOCUS_GAINED:
-      focused_ = true;
-      break;
-    case SDL_WINDOWEVENT_FOCUS_LOST:
-      // Only a focus the window really had can be lost; without a window manager none comes.
-      if (focused_ && display_taken_ && full_screen_)
-        lost_ = true;
-      focused_ = false;
-      break;
-    case SDL_WINDOWEVENT_EXPOSED:
-    case SDL_WINDOWEVENT_SIZE_CHANGED:
-      batch.redraw = true;
-      break;
-    }
+    handle_window_event(event.window, batch);
     break;
   case SDL_KEYDOWN:
-  case SDL_KEYUP: {
-    const SDL_KeyboardEvent &key = event.key;
-    bool is_return = key.keysym.scancode == SDL_SCANCODE_RETURN;
-    if (is_return && key.type == SDL_KEYDOWN && (key.keysym.mod & KMOD_ALT)) {
-      // Alt+Enter belongs to the host: switch window and full screen.
-      if (!key.repeat)
-        set_full_screen(!full_screen_);
-      swallow_return_up_ = true;
-      break;
-    }
-    if (is_return && key.type == SDL_KEYUP && swallow_return_up_) {
-      swallow_return_up_ = false;
-      break;
-    }
-    input_message message = key_message(key);
-    post_input(message.message, message.wParam, message.lParam);
+  case SDL_KEYUP:
+    handle_key_event(event.key);
     break;
-  }
   case SDL_MOUSEBUTTONDOWN:
-  case SDL_MOUSEBUTTONUP: {
-    WPARAM flag = 0;
-    switch (event.button.button) {
-    case SDL_BUTTON_LEFT:
-      flag = MK_LBUTTON;
-      break;
-    case SDL_BUTTON_RIGHT:
-      flag = MK_RBUTTON;
-      break;
-    case SDL_BUTTON_MIDDLE:
-      flag = MK_MBUTTON;
-      break;
-    }
-    if (event.type == SDL_MOUSEBUTTONDOWN)
-      buttons_held_ |= flag;
-    else
-      buttons_held_ &= ~flag;
-    input_message message = button_message(event.button, buttons_held_);
-    post_input(message.message, message.wParam, message.lParam);
+  case SDL_MOUSEBUTTONUP:
+    handle_button_event(event.button);
     break;
   }
+}
+
+// The window manager's close comes as a window event and a quit: one WM_CLOSE for both.
+void sdl_host::post_close(event_batch &batch) {
+  if (!batch.close_posted)
+    post_input(WM_CLOSE, 0, 0);
+  batch.close_posted = true;
+}
+
+void sdl_host::handle_window_event(const SDL_WindowEvent &event, event_batch &batch) {
+  switch (event.event) {
+  case SDL_WINDOWEVENT_CLOSE:
+    post_close(batch);
+    break;
+  case SDL_WINDOWEVENT_FOCUS_GAINED:
+    focused_ = true;
+    break;
+  case SDL_WINDOWEVENT_FOCUS_LOST:
+    // Only a focus the window really had can be lost; without a window manager none comes.
+    if (focused_ && display_taken_ && full_screen_)
+      lost_ = true;
+    focused_ = false;
+    break;
+  case SDL_WINDOWEVENT_EXPOSED:
+  case SDL_WINDOWEVENT_SIZE_CHANGED:
+    batch.redraw = true;
+    break;
   }
+}
+
+void sdl_host::handle_key_event(const SDL_KeyboardEvent &key) {
+  bool is_return = key.keysym.scancode == SDL_SCANCODE_RETURN;
+  if (is_return && key.type == SDL_KEYDOWN && (key.keysym.mod & KMOD_ALT)) {
+    // Alt+Enter belongs to the host: switch window and full screen.
+    if (!key.repeat)
+      set_full_screen(!full_screen_);
+    swallow_return_up_ = true;
+    return;
+  }
+  if (is_return && key.type == SDL_KEYUP && swallow_return_up_) {
+    swallow_return_up_ = false;
+    return;
+  }
+  input_message message = key_message(key);
+  post_input(message.message, message.wParam, message.lParam);
+}
+
+void sdl_host::handle_button_event(const SDL_MouseButtonEvent &button) {
+  buttons_held_ = buttons_held_after(button, buttons_held_);
+  input_message message = button_message(button, buttons_held_);
+  post_input(message.message, message.wParam, message.lParam);
 }
 
 bool sdl_host::window_created(HWND window, int width, int height) {
   // The intro's first window is the one shown; any later one exists for USER32 alone.
   if (window_)
     return true;
+  if (!open_window(width, height))
+    return false;
+  intro_window_ = window;
+  apply_window_icon();
+  draw();
+  keep_libraries_loaded();
+  return true;
+}
+
+bool sdl_host::open_window(int width, int height) {
   if (!video_started_) {
     window_failure_ = "cannot open a window: the video is not started";
     return false;
@@ -312,22 +349,17 @@ bool sdl_host::window_created(HWND window, int width, int height) {
     if (!renderer_)
       renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
   }
-  if (!window_ || !renderer_) {
-    // Without a window the intro would run unseen and beyond the user's reach: the window
-    // creation fails, and the process's owner hears why.
-    const char *reason = SDL_GetError();
-    window_failure_ =
-        std::string(window_ ? "cannot draw into the window: " : "cannot open a window: ") +
-        (reason && *reason ? reason : "the window system refused it");
-    std::fprintf(stderr, "brevantic-intro: %s\n", window_failure_.c_str());
-    close_window();
-    return false;
-  }
-  intro_window_ = window;
-  apply_window_icon();
-  draw();
-  keep_libraries_loaded();
-  return true;
+  if (window_ && renderer_)
+    return true;
+  // Without a window the intro would run unseen and beyond the user's reach: the window
+  // creation fails, and the process's owner hears why.
+  const char *reason = SDL_GetError();
+  window_failure_ =
+      std::string(window_ ? "cannot draw into the window: " : "cannot open a window: ") +
+      (reason && *reason ? reason : "the window system refused it");
+  std::fprintf(stderr, "brevantic-intro: %s\n", window_failure_.c_str());
+  close_window();
+  return false;
 }
 
 void sdl_host::close_window() {
@@ -378,59 +410,12 @@ void sdl_host::cursor_visibility_changed(bool visible) {
 
 void sdl_host::debug_output(const char *utf8_text) { std::fputs(utf8_text, stderr); }
 
-void SDLCALL sdl_host::audio_callback(void *self, Uint8 *stream, int length) {
-  sdl_host *host = static_cast<sdl_host *>(self);
-  host->mix_(host->mix_user_, reinterpret_cast<std::int16_t *>(stream), length / 4);
-}
-
 bool sdl_host::open_audio(int rate, audio_mix_callback mix, void *user) {
-  close_audio();
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    std::fprintf(stderr, "brevantic-intro: no sound: %s\n", SDL_GetError());
-    return false;
-  }
-  mix_ = mix;
-  mix_user_ = user;
-  SDL_AudioSpec wanted{};
-  wanted.freq = rate;
-  wanted.format = AUDIO_S16SYS;
-  wanted.channels = 2;
-  wanted.samples = audio_buffer_frames;
-  wanted.callback = &sdl_host::audio_callback;
-  wanted.userdata = this;
-  SDL_AudioSpec obtained{};
-  // No changes allowed: SDL delivers exactly this format, converting for the device if needed.
-  audio_device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
-  if (audio_device_ == 0) {
-    std::fprintf(stderr, "brevantic-intro: no sound: %s\n", SDL_GetError());
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    mix_ = nullptr;
-    mix_user_ = nullptr;
-    return false;
-  }
-  SDL_PauseAudioDevice(audio_device_, 0);
-  return true;
+  return sound_.open(rate, mix, user);
 }
 
-void sdl_host::lock_audio() {
-  if (audio_device_)
-    SDL_LockAudioDevice(audio_device_);
-}
-
-void sdl_host::unlock_audio() {
-  if (audio_device_)
-    SDL_UnlockAudioDevice(audio_device_);
-}
-
-void sdl_host::close_audio() {
-  if (!audio_device_)
-    return;
-  // Returns once the callback has run for the last time.
-  SDL_CloseAudioDevice(audio_device_);
-  audio_device_ = 0;
-  mix_ = nullptr;
-  mix_user_ = nullptr;
-  SDL_QuitSubSystem(SDL_INIT_AUDIO);
-}
+void sdl_host::lock_audio() { sound_.lock(); }
+void sdl_host::unlock_audio() { sound_.unlock(); }
+void sdl_host::close_audio() { sound_.close(); }
 
 } // namespace platform

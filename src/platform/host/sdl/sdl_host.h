@@ -6,6 +6,7 @@
 #include "host/host.h"
 #include "host/screen.h"
 #include "sdl_settings.h"
+#include "sdl_sound.h"
 
 #include <SDL.h>
 
@@ -27,7 +28,9 @@ public:
   sdl_host(const sdl_host &) = delete;
   sdl_host &operator=(const sdl_host &) = delete;
 
-  // Opens SDL's video. False, with SDL's reason in `error`, when there is no display.
+  // Opens SDL's video. False, with the reason in `error`, when there is no display to show a
+  // window on: SDL found none, or fell back to a driver that shows nothing (offscreen, dummy)
+  // that SDL_VIDEODRIVER does not name.
   bool start(std::string &error);
   // The icon resource (an .ico file) the window shows once it exists; the data must outlive
   // the host. Null for none.
@@ -65,7 +68,6 @@ public:
   void close_audio() override;
 
 private:
-  static void SDLCALL audio_callback(void *self, Uint8 *stream, int length);
   void apply_window_icon();
   bool update_texture(const pixel_buffer &front);
   void draw();
@@ -76,6 +78,13 @@ private:
   };
   void collect_events();
   void handle_event(const SDL_Event &event, event_batch &batch);
+  void handle_window_event(const SDL_WindowEvent &event, event_batch &batch);
+  void handle_key_event(const SDL_KeyboardEvent &key);
+  void handle_button_event(const SDL_MouseButtonEvent &button);
+  void post_close(event_batch &batch);
+  // The window and its renderer for the intro's first window; false, with window_failure_ set
+  // and nothing left open, when the window system refuses either.
+  bool open_window(int width, int height);
   void close_window();
 
   sdl_host_settings settings_;
@@ -104,9 +113,7 @@ private:
   bool swallow_return_up_ = false;
   WPARAM buttons_held_ = 0;
 
-  SDL_AudioDeviceID audio_device_ = 0;
-  audio_mix_callback mix_ = nullptr;
-  void *mix_user_ = nullptr;
+  sdl_sound sound_;
 };
 
 } // namespace platform

@@ -153,6 +153,22 @@ input_message key_message(const SDL_KeyboardEvent &event) {
                           (event.keysym.mod & KMOD_ALT) != 0, (event.keysym.mod & KMOD_CTRL) != 0);
 }
 
+WPARAM buttons_held_after(const SDL_MouseButtonEvent &event, WPARAM buttons_held) {
+  WPARAM flag = 0;
+  switch (event.button) {
+  case SDL_BUTTON_LEFT:
+    flag = MK_LBUTTON;
+    break;
+  case SDL_BUTTON_RIGHT:
+    flag = MK_RBUTTON;
+    break;
+  case SDL_BUTTON_MIDDLE:
+    flag = MK_MBUTTON;
+    break;
+  }
+  return event.type == SDL_MOUSEBUTTONDOWN ? buttons_held | flag : buttons_held & ~flag;
+}
+
 input_message button_message(const SDL_MouseButtonEvent &event, WPARAM buttons_held) {
   mouse_button button;
   switch (event.button) {

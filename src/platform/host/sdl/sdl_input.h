@@ -21,6 +21,9 @@ int virtual_key_of(const SDL_Keysym &key);
 // virtual-key code give WM_NULL: nothing is posted for them.
 input_message key_message(const SDL_KeyboardEvent &event);
 
+// The MK_ state of the buttons after `event`, from `buttons_held` before it.
+WPARAM buttons_held_after(const SDL_MouseButtonEvent &event, WPARAM buttons_held);
+
 // WM_LBUTTONDOWN and its kin for the left, right and middle buttons; WM_NULL for other buttons.
 // `buttons_held` is the MK_ state after the event.
 input_message button_message(const SDL_MouseButtonEvent &event, WPARAM buttons_held);
