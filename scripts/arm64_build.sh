@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Cross-builds the intro for arm64 Linux into build-arm64/, installing what is missing first, and
 # lets this machine run arm64 programs under qemu-user.
-#   scripts/arm64_build.sh             the intro, the capture program, the tests, the benchmarks
-#   scripts/arm64_build.sh TARGET...   only those targets (test.sh builds what its tests need)
-#   scripts/arm64_build.sh --package   and the Debian package, build-arm64/*_arm64.deb
+#   scripts/arm64_build.sh              the intro, the capture program, the tests, the benchmarks
+#   scripts/arm64_build.sh --package    and the Debian package, build-arm64/*_arm64.deb
+#   scripts/arm64_build.sh TARGET...    only those targets (test.sh builds what its tests need)
+#   scripts/arm64_build.sh -DNAME=VALUE ...  CMake settings for build-arm64/
 # Adding the arm64 architecture makes apt bring this machine's own libraries (libc6, zlib1g, ...)
 # to the point release of their arm64 twins, so the install may upgrade some amd64 packages.
 source "$(dirname "$0")/common.sh"
@@ -43,13 +44,18 @@ brevantic_install_missing "${BREVANTIC_ARM64_PACKAGES[@]}"
 brevantic_register_qemu_aarch64
 
 out=$BREVANTIC_ROOT/build-arm64
-cmake -S "$BREVANTIC_ROOT" -B "$out" -G Ninja \
-  -DCMAKE_TOOLCHAIN_FILE="$BREVANTIC_ROOT/cmake/aarch64-toolchain.cmake" >/dev/null
+options=()
 targets=()
 package=0
 for argument in "$@"; do
-  if [ "$argument" = --package ]; then package=1; else targets+=(--target "$argument"); fi
+  case $argument in
+  --package) package=1 ;;
+  -D*) options+=("$argument") ;;
+  *) targets+=(--target "$argument") ;;
+  esac
 done
+cmake -S "$BREVANTIC_ROOT" -B "$out" -G Ninja \
+  -DCMAKE_TOOLCHAIN_FILE="$BREVANTIC_ROOT/cmake/aarch64-toolchain.cmake" "${options[@]}" >/dev/null
 cmake --build "$out" --parallel "$(nproc)" "${targets[@]}"
 if [ "$package" -eq 1 ]; then
   (cd "$out" && cpack >/dev/null)
