@@ -7,14 +7,9 @@ set -euo pipefail
 build=$1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-fail() {
-  echo "FAILED: $*" >&2
-  exit 1
-}
+source "$(dirname "$0")/../support/package.sh"
 
-cpack --config "$build/CPackConfig.cmake" -B "$work/package" >"$work/cpack.log" 2>&1 ||
-  { cat "$work/cpack.log"; fail "cpack could not make the package"; }
-deb=$(ls "$work"/package/*.deb)
+deb=$(make_package "$build" "$work/package")
 [[ "$(basename "$deb")" == *_arm64.deb ]] || fail "the package is named $(basename "$deb")"
 [ "$(dpkg-deb -f "$deb" Architecture)" = arm64 ] ||
   fail "the package's architecture is $(dpkg-deb -f "$deb" Architecture)"
