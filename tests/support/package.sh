@@ -1,4 +1,5 @@
 # Shared by the package tests (sourced): how they fail, and how they make the package.
+# shellcheck shell=bash
 
 fail() {
   echo "FAILED: $*" >&2
