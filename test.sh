@@ -2,7 +2,9 @@
 # Installs what is missing, builds, and runs every test.
 #   ./test.sh            the normal build, in build/, and the Windows build under Wine
 #   ./test.sh --sanitize the same tests built with AddressSanitizer and UBSan, in build-asan/
-#   The normal run also builds the web version (build-web/) and tests it in headless Chromium.
+#   The normal run also builds the web version (build-web/) and tests it in headless Chromium, and
+#   on an x86_64 machine the arm64 build (build-arm64/), whose tests it runs under qemu-user: all
+#   but the real-time ones (label real_time), which run natively only.
 source "$(dirname "$0")/scripts/common.sh"
 source "$BREVANTIC_ROOT/scripts/web_build.sh"
 brevantic_install_missing "${BREVANTIC_TEST_PACKAGES[@]}" "${BREVANTIC_WEB_PACKAGES[@]}" \
@@ -23,6 +25,24 @@ else
   dir="$BREVANTIC_ROOT/build"
   brevantic_build "$dir" -DBREVANTIC_WEB_PAGE="$BREVANTIC_ROOT/build-web/page" \
     -DBREVANTIC_WINDOWS_BUILD="$BREVANTIC_ROOT/build-windows"
+  if [ "$(uname -m)" = x86_64 ]; then
+    arm64_dir="$BREVANTIC_ROOT/build-arm64"
+    # Only what its tests run: the test program, the capture program and the installed files.
+    "$BREVANTIC_ROOT/scripts/arm64_build.sh" -DBREVANTIC_NATIVE_BUILD="$dir" brevantic_tests \
+      brevantic-intro brevantic-capture install_files
+  fi
 fi
-cd "$dir"
-ctest --output-on-failure --parallel "$(nproc)" --timeout 600
+status=0
+(cd "$dir" && ctest --output-on-failure --parallel "$(nproc)" --timeout 600) || status=$?
+if [ -n "${arm64_dir:-}" ]; then
+  echo
+  echo "The arm64 build under qemu-user ($arm64_dir):"
+  arm64_status=0
+  (cd "$arm64_dir" && ctest --output-on-failure --parallel "$(nproc)" --timeout 600 \
+    --label-exclude real_time) || arm64_status=$?
+  echo
+  echo "Native suite: $([ "$status" -eq 0 ] && echo passed || echo FAILED)." \
+    "arm64 suite under qemu-user: $([ "$arm64_status" -eq 0 ] && echo passed || echo FAILED)."
+  [ "$arm64_status" -eq 0 ] || status=1
+fi
+exit "$status"

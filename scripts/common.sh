@@ -16,6 +16,16 @@ BREVANTIC_TEST_PACKAGES=(ffmpeg)
 # source package).
 BREVANTIC_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64 wine64 zip)
 
+# The arm64 build (scripts/arm64_build.sh): the cross compiler, qemu-user to run its programs, and
+# the arm64 development packages of what the project links.
+BREVANTIC_ARM64_PACKAGES=(crossbuild-essential-arm64 qemu-user libsdl2-dev:arm64
+  libopenmpt-dev:arm64 zlib1g-dev:arm64 libgtest-dev:arm64 libgmock-dev:arm64
+  libbenchmark-dev:arm64 libpng-dev:arm64)
+
+brevantic_sudo() {
+  if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+
 # brevantic_install_missing [more packages...]
 brevantic_install_missing() {
   local missing=()
@@ -25,10 +35,11 @@ brevantic_install_missing() {
   done
   [ ${#missing[@]} -eq 0 ] && return 0
   echo "Installing ${missing[*]}"
-  local sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo=sudo
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends \
+  brevantic_sudo apt-get update -qq
+  # Packages of a second architecture may bring upgrades of this machine's own libraries; the
+  # configuration files kept as they are, nothing asks.
+  brevantic_sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq \
+    --no-install-recommends -o Dpkg::Options::=--force-confdef -o Dpkg::Options::=--force-confold \
     "${missing[@]}" >/dev/null
 }
 

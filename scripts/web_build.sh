@@ -10,10 +10,6 @@ BREVANTIC_BROWSER_TEST_PACKAGES=(chromium chromium-driver python3-selenium)
 # emscripten's tools run on the machine's node; Debian keeps acorn in its own module folder.
 export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 
-brevantic_sudo() {
-  if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
-}
-
 # The libopenmpt source package of the same version as the native build's library. The
 # architecture is named: with a second architecture's libopenmpt-dev installed (the arm64 build),
 # the bare name matches both and prints both versions run together.

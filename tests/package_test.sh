@@ -16,15 +16,9 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-fail() {
-  echo "FAILED: $*" >&2
-  exit 1
-}
+source "$(dirname "$0")/support/package.sh"
 
-# The package.
-cpack --config "$build/CPackConfig.cmake" -B "$work/package" >"$work/cpack.log" 2>&1 ||
-  { cat "$work/cpack.log"; fail "cpack could not make the package"; }
-deb=$(ls "$work"/package/*.deb)
+deb=$(make_package "$build" "$work/package")
 [ "$(dpkg-deb -f "$deb" Package)" = brevantic-intro ] || fail "the package's name"
 depends=$(dpkg-deb -f "$deb" Depends)
 # The package names alone, one a line (alternatives "a | b" count as both).
