@@ -7,7 +7,9 @@
 #include "xm_stats.h"
 
 #include <gtest/gtest.h>
+#include <libopenmpt/libopenmpt.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -431,6 +433,35 @@ TEST_F(XmPlayerTest, RefusesWhatIsNotAnExtendedModuleAndClosesIt) {
     g_files = tracked_files();
     EXPECT_EQ(xm_load_song(path.c_str(), nullptr), nullptr);
     EXPECT_EQ(g_files.opens, g_files.closes);
+  }
+}
+
+// Modules of the other tracker formats, renamed: libopenmpt plays each, and the player refuses
+// each, the same way on every load.
+TEST_F(XmPlayerTest, RefusesModulesOfOtherFormatsThatLibopenmptPlays) {
+  const std::pair<const char *, std::vector<std::uint8_t>> modules[] = {
+      {"ProTracker", protracker_module()},
+      {"Scream Tracker 3", scream_tracker_module()},
+      {"Impulse Tracker", impulse_tracker_module()},
+  };
+  for (const auto &[format, bytes] : modules) {
+    SCOPED_TRACE(format);
+    openmpt_module *module = openmpt_module_create_from_memory2(
+        bytes.data(), bytes.size(), openmpt_log_func_silent, nullptr, openmpt_error_func_ignore,
+        nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(module, nullptr);
+    std::vector<std::int16_t> stereo(2 * 4410);
+    ASSERT_EQ(openmpt_module_read_interleaved_stereo(module, 44100, 4410, stereo.data()), 4410u);
+    openmpt_module_destroy(module);
+    EXPECT_TRUE(std::any_of(stereo.begin(), stereo.end(), [](std::int16_t s) { return s != 0; }));
+
+    std::string path = file("kavrin.dat", as_string(bytes));
+    for (int load = 0; load < 3; ++load) {
+      g_files = tracked_files();
+      EXPECT_EQ(xm_load_song(path.c_str(), nullptr), nullptr);
+      EXPECT_EQ(g_files.opens, 1);
+      EXPECT_EQ(g_files.closes, 1);
+    }
   }
 }
 
