@@ -3,6 +3,7 @@
 // built executable run as a user runs it.
 #include "host/sdl/sdl_host.h"
 #include "support/flipping_chain.h"
+#include "support/intro_process.h"
 #include "support/opening_frames.h"
 #include "support/show_model.h"
 #include "support/whole_run.h"
@@ -213,80 +214,8 @@ TEST_F(StandInOnXvfb, AFlippedFrameAppearsOnTheScreenAndInputComesBackAsMessages
   }
 }
 
-// The executable, run as a child with its own environment; stderr goes to a file.
-struct executable_run {
-  int status = -1;
-  std::string stderr_text;
-  bool finished = false;
-};
-
-class running_executable {
-public:
-  running_executable(const std::string &directory, const std::vector<std::string> &environment)
-      : stderr_path_(directory + "/stderr.txt") {
-    std::vector<std::string> variables;
-    for (char **variable = environ; *variable; ++variable) {
-      std::string text = *variable;
-      bool replaced = false;
-      for (const std::string &setting : environment)
-        replaced |= text.compare(0, text.find('=') + 1, setting, 0, setting.find('=') + 1) == 0;
-      if (!replaced)
-        variables.push_back(text);
-    }
-    for (const std::string &setting : environment)
-      if (setting.back() != '=') // "NAME=" alone removes the variable
-        variables.push_back(setting);
-    std::vector<char *> envp;
-    for (std::string &variable : variables)
-      envp.push_back(variable.data());
-    envp.push_back(nullptr);
-    std::string program = std::string(BREVANTIC_BINARY_DIR) + "/brevantic-intro";
-    char *argv[] = {program.data(), nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 2, stderr_path_.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
-    if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, envp.data()) != 0)
-      pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-  }
-
-  bool started() const { return pid_ > 0; }
-
-  // Whether it has ended; the status once it has.
-  bool ended(executable_run &run) {
-    if (pid_ <= 0)
-      return true;
-    int status = 0;
-    if (waitpid(pid_, &status, WNOHANG) != pid_)
-      return false;
-    pid_ = -1;
-    run.finished = true;
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    run.stderr_text = read_file(stderr_path_);
-    return true;
-  }
-
-  executable_run wait(std::chrono::seconds limit) {
-    executable_run run;
-    auto end = clock_type::now() + limit;
-    while (!ended(run) && clock_type::now() < end)
-      std::this_thread::sleep_for(20ms);
-    return run;
-  }
-
-  ~running_executable() {
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-
-private:
-  std::string stderr_path_;
-  pid_t pid_ = -1;
-};
+using test_support::executable_run;
+using test_support::running_executable;
 
 TEST(IntroExecutable, WithoutADisplayItSaysSoInOneLineAndFails) {
   std::string directory = make_temporary_directory();

@@ -1,0 +1,108 @@
+#include "support/intro_process.h"
+
+#include "support/files.h"
+
+#include <csignal>
+#include <fcntl.h>
+#include <fstream>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char **environ;
+
+namespace test_support {
+
+running_executable::running_executable(const std::string &directory,
+                                       const std::vector<std::string> &environment,
+                                       const std::string &stderr_path)
+    : stderr_path_(stderr_path.empty() ? directory + "/stderr.txt" : stderr_path) {
+  std::vector<std::string> variables;
+  for (char **variable = environ; *variable; ++variable) {
+    std::string text = *variable;
+    bool replaced = false;
+    for (const std::string &setting : environment)
+      replaced |= text.compare(0, text.find('=') + 1, setting, 0, setting.find('=') + 1) == 0;
+    if (!replaced)
+      variables.push_back(text);
+  }
+  for (const std::string &setting : environment)
+    if (setting.back() != '=')
+      variables.push_back(setting);
+  std::vector<char *> envp;
+  for (std::string &variable : variables)
+    envp.push_back(variable.data());
+  envp.push_back(nullptr);
+  std::string path = std::string(BREVANTIC_BINARY_DIR) + "/brevantic-intro";
+  char *argv[] = {path.data(), nullptr};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 2, stderr_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0644);
+  posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
+  if (posix_spawn(&pid_, path.c_str(), &actions, nullptr, argv, envp.data()) != 0)
+    pid_ = -1;
+  posix_spawn_file_actions_destroy(&actions);
+}
+
+bool running_executable::ended(executable_run &run) {
+  if (pid_ <= 0)
+    return true;
+  int status = 0;
+  if (waitpid(pid_, &status, WNOHANG) != pid_)
+    return false;
+  pid_ = -1;
+  ended_ = true;
+  run.finished = true;
+  if (WIFSIGNALED(status)) {
+    run.signal = WTERMSIG(status);
+    run.status = 128 + run.signal;
+    run.core_dumped = WCOREDUMP(status);
+  } else {
+    run.status = WEXITSTATUS(status);
+  }
+  run.stderr_text = read_file(stderr_path_);
+  return true;
+}
+
+executable_run running_executable::wait(std::chrono::milliseconds limit) {
+  executable_run run;
+  auto end = std::chrono::steady_clock::now() + limit;
+  while (!ended(run) && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  return run;
+}
+
+void running_executable::send_signal(int signal) {
+  if (pid_ > 0)
+    kill(pid_, signal);
+}
+
+long running_executable::peak_resident_kib() const {
+  if (pid_ <= 0)
+    return 0;
+  std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+  std::string word;
+  while (status >> word)
+    if (word == "VmHWM:" && status >> word)
+      return std::stol(word);
+  return 0;
+}
+
+long running_executable::resident_pages() const {
+  if (pid_ <= 0)
+    return 0;
+  long size = 0, resident = 0;
+  std::ifstream("/proc/" + std::to_string(pid_) + "/statm") >> size >> resident;
+  return resident;
+}
+
+running_executable::~running_executable() {
+  if (pid_ > 0) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+}
+
+} // namespace test_support
