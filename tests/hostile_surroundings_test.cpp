@@ -242,6 +242,7 @@ struct music_case {
   std::function<void(const std::string &path)> make; // puts it in place as kavrin.dat
   bool plays = false;
 };
+void PrintTo(const music_case &c, std::ostream *out) { *out << c.name; }
 
 std::function<void(const std::string &)> with_bytes(std::function<std::string()> bytes) {
   return [bytes](const std::string &path) { write_file(path, bytes()); };
@@ -362,6 +363,7 @@ struct log_case {
   // Sets up the intro's folder; false with a reason in `skip` when this machine cannot.
   std::function<bool(small_tmpfs &folder, std::string &skip)> prepare;
 };
+void PrintTo(const log_case &c, std::ostream *out) { *out << c.name; }
 
 class RunLogOnXvfb : public testing::TestWithParam<log_case> {};
 
@@ -475,6 +477,7 @@ struct window_case {
   bool windowed;
   bool iconify; // else another window takes the focus
 };
+void PrintTo(const window_case &c, std::ostream *out) { *out << c.name; }
 
 class WindowManagerOnXvfb : public testing::TestWithParam<window_case> {};
 
@@ -540,6 +543,7 @@ struct signal_case {
   int signal;
   stage at;
 };
+void PrintTo(const signal_case &c, std::ostream *out) { *out << c.name; }
 
 class SignalOnXvfb : public testing::TestWithParam<signal_case> {};
 
