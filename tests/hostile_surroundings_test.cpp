@@ -315,8 +315,9 @@ TEST(MusicFileMemoryOnXvfb, SixtyFourMebibytesOfRandomBytesCostNoMoreThanNoFile)
   beside.join();
   ASSERT_EQ(without.run().status, 0) << without.run().stderr_text;
   ASSERT_EQ(with_big_file.run().status, 0) << with_big_file.run().stderr_text;
-  EXPECT_LT(with_big_file.peak_resident_kib(), without.peak_resident_kib() + 8 * 1024)
-      << without.peak_resident_kib() << " KiB without a file";
+  std::printf("peak resident memory: %ld KiB with the file, %ld KiB without\n",
+              with_big_file.peak_resident_kib(), without.peak_resident_kib());
+  EXPECT_LT(with_big_file.peak_resident_kib(), without.peak_resident_kib() + 8 * 1024);
 }
 
 // ---------------------------------------------------------------------------------------------
