@@ -8,8 +8,9 @@ BREVANTIC_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 BREVANTIC_PACKAGES=(cmake ninja-build g++ pkg-config libsdl2-dev libopenmpt-dev libgtest-dev
   libgmock-dev libbenchmark-dev zlib1g-dev libpng-dev g++-mingw-w64-i686 xvfb xdotool x11-utils
   x11-apps xauth xfonts-base dpkg-dev file desktop-file-utils)
-# Only the tests need these: the capture's --video runs ffmpeg.
-BREVANTIC_TEST_PACKAGES=(ffmpeg)
+# Only the tests need these: the capture's --video runs ffmpeg; openbox is the window manager
+# that iconifies the intro's window and takes its focus, as a desktop's does.
+BREVANTIC_TEST_PACKAGES=(ffmpeg openbox)
 
 # The native Windows build and its run under Wine (scripts/windows_build.sh): the 64-bit MinGW
 # compiler beside the 32-bit one, Wine, zip for the package (dpkg-dev, above, unpacks libopenmpt's

@@ -8,7 +8,9 @@
 #include "xm_stats.h"
 
 #include <gtest/gtest.h>
+#include <libopenmpt/libopenmpt.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +22,8 @@
 #include <thread>
 #include <unistd.h>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -393,7 +397,7 @@ TEST(XmPlayerWithoutCallbacks, NothingOpensOrLoads) {
 struct refused_file {
   const char *what;
   std::string bytes;
-  bool is_directory = false;
+  enum kind { regular, directory, fifo } kind = regular;
 };
 
 std::vector<refused_file> refused_files() {
@@ -411,7 +415,9 @@ std::vector<refused_file> refused_files() {
       {"random bytes", noise},
       {"the signature before random bytes", "Extended Module: " + noise},
       {"an Extended Module after one byte", " " + as_string(song)},
-      {"a directory", "", true},
+      {"a directory", "", refused_file::directory},
+      // Opening one would wait for a writer that never comes.
+      {"a FIFO with no writer", "", refused_file::fifo},
   };
 }
 
@@ -420,13 +426,44 @@ TEST_F(XmPlayerTest, RefusesWhatIsNotAnExtendedModuleAndClosesIt) {
     SCOPED_TRACE(refused.what);
     std::string path = directory_ + "/kavrin.dat";
     std::filesystem::remove_all(path);
-    if (refused.is_directory)
+    if (refused.kind == refused_file::directory)
       std::filesystem::create_directory(path);
+    else if (refused.kind == refused_file::fifo)
+      ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
     else
       test_support::write_file(path, refused.bytes);
     g_files = tracked_files();
     EXPECT_EQ(xm_load_song(path.c_str(), nullptr), nullptr);
     EXPECT_EQ(g_files.opens, g_files.closes);
+  }
+}
+
+// Modules of the other tracker formats, renamed: libopenmpt plays each, and the player refuses
+// each, the same way on every load.
+TEST_F(XmPlayerTest, RefusesModulesOfOtherFormatsThatLibopenmptPlays) {
+  const std::pair<const char *, std::vector<std::uint8_t>> modules[] = {
+      {"ProTracker", protracker_module()},
+      {"Scream Tracker 3", scream_tracker_module()},
+      {"Impulse Tracker", impulse_tracker_module()},
+  };
+  for (const auto &[format, bytes] : modules) {
+    SCOPED_TRACE(format);
+    openmpt_module *module = openmpt_module_create_from_memory2(
+        bytes.data(), bytes.size(), openmpt_log_func_silent, nullptr, openmpt_error_func_ignore,
+        nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(module, nullptr);
+    std::vector<std::int16_t> stereo(2 * 4410);
+    ASSERT_EQ(openmpt_module_read_interleaved_stereo(module, 44100, 4410, stereo.data()), 4410u);
+    openmpt_module_destroy(module);
+    EXPECT_TRUE(std::any_of(stereo.begin(), stereo.end(), [](std::int16_t s) { return s != 0; }));
+
+    std::string path = file("kavrin.dat", as_string(bytes));
+    for (int load = 0; load < 3; ++load) {
+      g_files = tracked_files();
+      EXPECT_EQ(xm_load_song(path.c_str(), nullptr), nullptr);
+      EXPECT_EQ(g_files.opens, 1);
+      EXPECT_EQ(g_files.closes, 1);
+    }
   }
 }
 
@@ -482,19 +519,30 @@ void load_and_play_damaged(XmPlayerTest *, const std::string &path, int vblanks,
   EXPECT_TRUE(xm_free_song(song));
 }
 
-TEST_F(XmPlayerTest, EveryPrefixOfAModuleIsRefusedOrPlaysWhatItHolds) {
+// A module cut short anywhere, even in its last sample, is refused: libopenmpt would play what
+// is left.
+TEST_F(XmPlayerTest, EveryPrefixOfAModuleIsRefusedAndOnlyTheWholeLoads) {
   ASSERT_TRUE(xm_init_output(44100, 0));
-  std::string whole = as_string(tone_song());
+  const std::string modules[] = {
+      as_string(tone_song()),
+      test_support::read_file(std::string(BREVANTIC_SOURCE_DIR) + "/kavrin.dat"),
+  };
   std::string path = directory_ + "/cut.xm";
-  int loaded = 0;
-  for (std::size_t length = 0; length <= whole.size(); ++length) {
-    SCOPED_TRACE(length);
-    test_support::write_file(path, whole.substr(0, length));
-    load_and_play_damaged(this, path, 3, *host_, loaded);
-    if (HasFailure())
-      break;
+  for (const std::string &whole : modules) {
+    ASSERT_GT(whole.size(), 500u);
+    int loaded = 0;
+    // Every length of the small song; every 97th and the last 300 of the big one.
+    std::size_t step = whole.size() < 20000 ? 1 : 97;
+    for (std::size_t length = 0; length <= whole.size();
+         length += length + 300 >= whole.size() ? 1 : step) {
+      SCOPED_TRACE(length);
+      test_support::write_file(path, whole.substr(0, length));
+      load_and_play_damaged(this, path, 3, *host_, loaded);
+      EXPECT_EQ(loaded, length == whole.size() ? 1 : 0);
+      if (HasFailure())
+        break;
+    }
   }
-  EXPECT_GT(loaded, 0);
   EXPECT_EQ(xm_get_output_stats().short_mixes, 0);
 }
 

@@ -4,6 +4,7 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <fstream>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
@@ -15,8 +16,10 @@ namespace test_support {
 
 intro_process::intro_process(const std::string &directory,
                              const std::vector<std::string> &environment,
-                             const std::vector<std::string> &arguments)
-    : stdout_path_(directory + "/stdout.txt"), stderr_path_(directory + "/stderr.txt") {
+                             const std::vector<std::string> &arguments,
+                             const std::string &stderr_path)
+    : stdout_path_(directory + "/stdout.txt"),
+      stderr_path_(stderr_path.empty() ? directory + "/stderr.txt" : stderr_path) {
   std::vector<std::string> variables;
   for (char **variable = environ; *variable; ++variable) {
     std::string text = *variable;
@@ -59,19 +62,50 @@ bool intro_process::ended(intro_exit &run) {
   if (waitpid(pid_, &status, WNOHANG) != pid_)
     return false;
   pid_ = -1;
+  ended_ = true;
   run.finished = true;
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  if (WIFSIGNALED(status)) {
+    run.signal = WTERMSIG(status);
+    run.status = 128 + run.signal;
+    run.core_dumped = WCOREDUMP(status);
+  } else {
+    run.status = WEXITSTATUS(status);
+  }
   run.stdout_text = read_file(stdout_path_);
   run.stderr_text = read_file(stderr_path_);
   return true;
 }
 
-intro_exit intro_process::wait(std::chrono::seconds limit) {
+intro_exit intro_process::wait(std::chrono::milliseconds limit) {
   intro_exit run;
   auto end = std::chrono::steady_clock::now() + limit;
   while (!ended(run) && std::chrono::steady_clock::now() < end)
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   return run;
+}
+
+void intro_process::send_signal(int signal) {
+  if (pid_ > 0)
+    kill(pid_, signal);
+}
+
+long intro_process::peak_resident_kib() const {
+  if (pid_ <= 0)
+    return 0;
+  std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+  std::string word;
+  while (status >> word)
+    if (word == "VmHWM:" && status >> word)
+      return std::stol(word);
+  return 0;
+}
+
+long intro_process::resident_pages() const {
+  if (pid_ <= 0)
+    return 0;
+  long size = 0, resident = 0;
+  std::ifstream("/proc/" + std::to_string(pid_) + "/statm") >> size >> resident;
+  return resident;
 }
 
 intro_process::~intro_process() {

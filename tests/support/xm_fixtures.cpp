@@ -64,6 +64,114 @@ std::vector<std::uint8_t> protracker_module() {
   return bytes;
 }
 
+namespace {
+
+void put16(std::vector<std::uint8_t> &bytes, std::size_t at, unsigned value) {
+  bytes[at] = std::uint8_t(value);
+  bytes[at + 1] = std::uint8_t(value >> 8);
+}
+
+void put32(std::vector<std::uint8_t> &bytes, std::size_t at, std::uint32_t value) {
+  put16(bytes, at, value & 0xFFFF);
+  put16(bytes, at + 2, value >> 16);
+}
+
+void put_text(std::vector<std::uint8_t> &bytes, std::size_t at, const char *text) {
+  for (std::size_t i = 0; text[i]; ++i)
+    bytes[at + i] = std::uint8_t(text[i]);
+}
+
+// 32 samples of square wave, 8 bits, around `middle` (0x80 unsigned, 0 signed).
+void put_square(std::vector<std::uint8_t> &bytes, std::size_t at, std::uint8_t middle) {
+  for (std::size_t i = 0; i < 32; ++i)
+    bytes[at + i] = std::uint8_t(i < 16 ? middle + 0x40 : middle - 0x40);
+}
+
+} // namespace
+
+std::vector<std::uint8_t> scream_tracker_module() {
+  // Header (96), orders, one instrument and one pattern pointer in 16-byte paragraphs; the
+  // instrument at 112, the pattern at 192, the sample data at 272.
+  std::vector<std::uint8_t> bytes(304, 0);
+  put_text(bytes, 0, "not an xm");
+  bytes[28] = 0x1A;
+  bytes[29] = 16;           // module
+  put16(bytes, 32, 2);      // orders
+  put16(bytes, 34, 1);      // instruments
+  put16(bytes, 36, 1);      // patterns
+  put16(bytes, 40, 0x1320); // Scream Tracker 3.20
+  put16(bytes, 42, 2);      // unsigned samples
+  put_text(bytes, 44, "SCRM");
+  bytes[48] = 64;   // global volume
+  bytes[49] = 6;    // speed
+  bytes[50] = 125;  // tempo
+  bytes[51] = 0xB0; // stereo
+  for (std::size_t channel = 0; channel < 32; ++channel)
+    bytes[64 + channel] = channel < 4 ? std::uint8_t(channel) : 0xFF;
+  bytes[96] = 0; // order 0 plays pattern 0
+  bytes[97] = 0xFF;
+  put16(bytes, 98, 112 / 16);
+  put16(bytes, 100, 192 / 16);
+  bytes[112] = 1; // a sample
+  put16(bytes, 112 + 14, 272 / 16);
+  put32(bytes, 112 + 16, 32); // length
+  put32(bytes, 112 + 24, 32); // loop end
+  bytes[112 + 28] = 64;       // volume
+  bytes[112 + 31] = 1;        // looped
+  put32(bytes, 112 + 32, 8363);
+  put_text(bytes, 112 + 76, "SCRS");
+  // Row 0, channel 0: C-4 with instrument 1; 63 empty rows.
+  const std::uint8_t row_0[] = {0x20, 0x40, 1, 0};
+  put16(bytes, 192, 2 + sizeof row_0 + 63);
+  for (std::size_t i = 0; i < sizeof row_0; ++i)
+    bytes[194 + i] = row_0[i];
+  put_square(bytes, 272, 0x80);
+  return bytes;
+}
+
+std::vector<std::uint8_t> impulse_tracker_module() {
+  // Header (192), orders and offsets; the sample header at 202, the pattern at 282, the sample
+  // data at 358.
+  std::vector<std::uint8_t> bytes(390, 0);
+  put_text(bytes, 0, "IMPMnot an xm");
+  put16(bytes, 32, 2);      // orders
+  put16(bytes, 36, 1);      // samples, played without instruments
+  put16(bytes, 38, 1);      // patterns
+  put16(bytes, 40, 0x0214); // made with
+  put16(bytes, 42, 0x0200); // compatible with
+  put16(bytes, 44, 1);      // stereo
+  bytes[48] = 128;          // global volume
+  bytes[49] = 48;           // mixing volume
+  bytes[50] = 6;            // speed
+  bytes[51] = 125;          // tempo
+  bytes[52] = 128;          // separation
+  for (std::size_t channel = 0; channel < 64; ++channel) {
+    bytes[64 + channel] = 32; // centre
+    bytes[128 + channel] = 64;
+  }
+  bytes[192] = 0;
+  bytes[193] = 0xFF;
+  put32(bytes, 194, 202);
+  put32(bytes, 198, 282);
+  put_text(bytes, 202, "IMPS");
+  bytes[202 + 17] = 64;   // global volume
+  bytes[202 + 18] = 0x11; // sample present, looped
+  bytes[202 + 19] = 64;   // volume
+  bytes[202 + 46] = 1;    // signed
+  put32(bytes, 202 + 48, 32);
+  put32(bytes, 202 + 56, 32);
+  put32(bytes, 202 + 60, 8363);
+  put32(bytes, 202 + 72, 358);
+  // Row 0, channel 1: C-5 with sample 1; 63 empty rows.
+  const std::uint8_t row_0[] = {0x81, 0x03, 60, 1, 0};
+  put16(bytes, 282, sizeof row_0 + 63);
+  put16(bytes, 284, 64);
+  for (std::size_t i = 0; i < sizeof row_0; ++i)
+    bytes[290 + i] = row_0[i];
+  put_square(bytes, 358, 0);
+  return bytes;
+}
+
 std::string as_string(const std::vector<std::uint8_t> &bytes) {
   return std::string(bytes.begin(), bytes.end());
 }

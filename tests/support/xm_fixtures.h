@@ -15,5 +15,9 @@ const int tone_song_order_frames = 42336; // 0.96 s at 44100 Hz
 
 // A four-channel ProTracker module ("M.K."): a real module, but not an Extended Module.
 std::vector<std::uint8_t> protracker_module();
+// A Scream Tracker 3 module ("SCRM") and an Impulse Tracker module ("IMPM"), each one pattern
+// that plays a looped square wave: modules libopenmpt plays, of formats the player refuses.
+std::vector<std::uint8_t> scream_tracker_module();
+std::vector<std::uint8_t> impulse_tracker_module();
 
 std::string as_string(const std::vector<std::uint8_t> &bytes);

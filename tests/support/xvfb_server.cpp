@@ -33,6 +33,17 @@ int spawn(const std::vector<std::string> &arguments, posix_spawn_file_actions_t 
   return pid;
 }
 
+// This process's environment with `display_variable` ("DISPLAY=...") in place of its own.
+std::vector<char *> environment_with(const std::string &display_variable) {
+  std::vector<char *> environment;
+  for (char **variable = environ; *variable; ++variable)
+    if (std::strncmp(*variable, "DISPLAY=", 8) != 0)
+      environment.push_back(*variable);
+  environment.push_back(const_cast<char *>(display_variable.c_str()));
+  environment.push_back(nullptr);
+  return environment;
+}
+
 // Waits for a child to end, killing it when it has not after `limit_ms`; its wait status, or -1
 // when it had to be killed.
 int wait_at_most(pid_t pid, int limit_ms) {
@@ -108,6 +119,14 @@ xvfb_server::~xvfb_server() {
   }
 }
 
+void xvfb_server::kill_now() {
+  if (pid_ <= 0)
+    return;
+  kill(pid_, SIGKILL);
+  wait_at_most(pid_, 5000);
+  pid_ = -1;
+}
+
 std::vector<std::uint32_t> xvfb_server::capture_screen() const {
   std::vector<std::uint32_t> pixels;
   Display *display = XOpenDisplay(name_.c_str());
@@ -135,12 +154,14 @@ int ignore_x_errors(Display *, XErrorEvent *) { return 0; }
 
 } // namespace
 
-x_client::x_client(const xvfb_server &server) {
+x_client::x_client(const xvfb_server &server, bool own_window) {
   previous_error_handler_ = reinterpret_cast<void *>(XSetErrorHandler(ignore_x_errors));
   Display *display = XOpenDisplay(server.name().c_str());
   if (!display)
     return;
   display_ = display;
+  if (!own_window)
+    return;
   own_window_ = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 10, 10, 0, 0, 0);
   XMapWindow(display, own_window_);
   XSync(display, False);
@@ -186,26 +207,97 @@ bool x_client::shown_size(unsigned long window, int &width, int &height) {
   return true;
 }
 
-unsigned long x_client::find_window(const std::string &title) {
-  if (!display_)
-    return 0;
-  Display *display = static_cast<Display *>(display_);
-  Window root = 0, parent = 0, *children = nullptr;
+namespace {
+
+// The first shown window named `title` among `parent`'s children and, `depth` levels down,
+// theirs.
+Window find_named(Display *display, Window parent, const std::string &title, int depth) {
+  Window root = 0, up = 0, *children = nullptr;
   unsigned int count = 0;
-  unsigned long found = 0;
-  if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
+  if (!XQueryTree(display, parent, &root, &up, &children, &count))
     return 0;
+  Window found = 0;
   for (unsigned int i = 0; i < count && !found; ++i) {
     XTextProperty name;
     if (XGetWMName(display, children[i], &name) && name.value) {
-      if (std::string(reinterpret_cast<char *>(name.value), name.nitems) == title)
+      XWindowAttributes attributes;
+      if (std::string(reinterpret_cast<char *>(name.value), name.nitems) == title &&
+          XGetWindowAttributes(display, children[i], &attributes) &&
+          attributes.map_state == IsViewable)
         found = children[i];
       XFree(name.value);
     }
   }
+  for (unsigned int i = 0; i < count && !found && depth > 0; ++i)
+    found = find_named(display, children[i], title, depth - 1);
   if (children)
     XFree(children);
   return found;
+}
+
+} // namespace
+
+unsigned long x_client::find_window(const std::string &title) {
+  if (!display_)
+    return 0;
+  Display *display = static_cast<Display *>(display_);
+  return find_named(display, DefaultRootWindow(display), title, 2);
+}
+
+bool x_client::window_area(unsigned long window, int &x, int &y, int &width, int &height) {
+  if (!display_)
+    return false;
+  Display *display = static_cast<Display *>(display_);
+  XWindowAttributes attributes;
+  Window child = 0;
+  if (!XGetWindowAttributes(display, window, &attributes) ||
+      !XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child))
+    return false;
+  width = attributes.width;
+  height = attributes.height;
+  return true;
+}
+
+window_manager::window_manager(const xvfb_server &server) {
+  std::string display_variable = "DISPLAY=" + server.name();
+  std::vector<char *> environment = environment_with(display_variable);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  pid_ = spawn({"openbox", "--sm-disable"}, &actions, environment.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (pid_ < 0)
+    return;
+  // It is ready once it frames a window: announcing itself on the root window comes earlier,
+  // and a window mapped in between may be left unmapped and unmanaged.
+  Display *display = XOpenDisplay(server.name().c_str());
+  if (!display)
+    return;
+  Window root = DefaultRootWindow(display);
+  Window probe = XCreateSimpleWindow(display, root, 0, 0, 1, 1, 0, 0, 0);
+  XMapWindow(display, probe);
+  XSync(display, False);
+  for (int waited_ms = 0; !running_ && waited_ms < start_timeout_ms; waited_ms += 20) {
+    Window probe_root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(display, probe, &probe_root, &parent, &children, &count)) {
+      running_ = parent != root;
+      if (children)
+        XFree(children);
+    }
+    if (!running_)
+      usleep(20000);
+  }
+  XDestroyWindow(display, probe);
+  XCloseDisplay(display);
+}
+
+window_manager::~window_manager() {
+  if (pid_ > 0) {
+    kill(pid_, SIGTERM);
+    wait_at_most(pid_, 5000);
+  }
 }
 
 unsigned long x11_window_of(void *sdl_window) {
@@ -222,12 +314,7 @@ bool run_xdotool(const xvfb_server &server, const std::vector<std::string> &argu
   std::vector<std::string> command = {"xdotool"};
   command.insert(command.end(), arguments.begin(), arguments.end());
   std::string display = "DISPLAY=" + server.name();
-  std::vector<char *> environment;
-  for (char **variable = environ; *variable; ++variable)
-    if (std::strncmp(*variable, "DISPLAY=", 8) != 0)
-      environment.push_back(*variable);
-  environment.push_back(const_cast<char *>(display.c_str()));
-  environment.push_back(nullptr);
+  std::vector<char *> environment = environment_with(display);
   int pid = spawn(command, nullptr, environment.data());
   if (pid < 0)
     return false;

@@ -24,6 +24,9 @@ public:
   std::vector<std::uint32_t> capture_screen() const;
 
   int width() const { return width_; }
+
+  // Kills the server at once, as a crash would end it.
+  void kill_now();
   int height() const { return height_; }
 
 private:
@@ -39,15 +42,20 @@ private:
 // process are ignored rather than ending it.
 class x_client {
 public:
-  explicit x_client(const xvfb_server &server);
+  // With `own_window` false it has no window of its own: one that a window manager would place
+  // where it might cover another's.
+  explicit x_client(const xvfb_server &server, bool own_window = true);
   ~x_client();
   x_client(const x_client &) = delete;
   x_client &operator=(const x_client &) = delete;
 
   bool connected() const { return display_ != nullptr; }
   void focus(unsigned long window);
-  // A top-level window whose title is `title`; 0 when there is none.
+  // A shown window whose title is `title`, a top-level one or one a window manager has framed;
+  // 0 when there is none.
   unsigned long find_window(const std::string &title);
+  // Where `window` is on the screen, and its size; false when it is gone.
+  bool window_area(unsigned long window, int &x, int &y, int &width, int &height);
   unsigned long own_window() const { return own_window_; }
   // The size of a window that is on the screen (mapped); false while it is not.
   bool shown_size(unsigned long window, int &width, int &height);
@@ -58,6 +66,23 @@ private:
   void *display_ = nullptr;
   unsigned long own_window_ = 0;
   void *previous_error_handler_ = nullptr;
+};
+
+// A window manager (Openbox) on the server, managing every window as a desktop's would: it
+// frames, focuses, iconifies and restores them. Gone when the object is.
+class window_manager {
+public:
+  explicit window_manager(const xvfb_server &server);
+  ~window_manager();
+  window_manager(const window_manager &) = delete;
+  window_manager &operator=(const window_manager &) = delete;
+
+  // Whether it runs and manages the windows mapped on the screen.
+  bool running() const { return running_; }
+
+private:
+  int pid_ = -1;
+  bool running_ = false;
 };
 
 // The X window behind an SDL window; 0 when it has none.

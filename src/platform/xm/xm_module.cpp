@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
 namespace {
@@ -81,14 +83,83 @@ bool begins_with_signature(xm_file_handle file) {
   return std::memcmp(head, xm_signature, xm_signature_length) == 0;
 }
 
+// Whether `name` is something the open callback can read without waiting: a regular file, or
+// nothing at all (the callback then fails as usual). A FIFO would block the open until a writer
+// comes, and a terminal or a socket would block the reads.
+bool is_regular_file_or_missing(const char *name) {
+  std::error_code error;
+  std::filesystem::file_status status = std::filesystem::status(name, error);
+  return !std::filesystem::exists(status) || std::filesystem::is_regular_file(status);
+}
+
+bool read_at(xm_file_handle file, std::int64_t offset, void *destination, std::size_t bytes) {
+  stream_cursor cursor{file};
+  return offset <= INT_MAX && g_callbacks.seek(file, int(offset), 0) == 0 &&
+         stream_read(&cursor, destination, bytes) == bytes;
+}
+
+std::uint32_t little_endian(const unsigned char *bytes, int count) {
+  std::uint32_t value = 0;
+  for (int i = count - 1; i >= 0; --i)
+    value = value << 8 | bytes[i];
+  return value;
+}
+
+// Whether the file holds every byte its headers announce: the song header, each pattern's header
+// and packed data, each instrument's header, sample headers and sample data. libopenmpt plays a
+// cut file as far as it goes; a file that ends early is damaged, and refused as the player reads
+// what the headers announce. Only version 1.04, the one FastTracker 2 writes, is walked.
+bool holds_what_it_announces(xm_file_handle file) {
+  unsigned char head[16];
+  if (!read_at(file, 58, head, 16))
+    return false;
+  if (little_endian(head, 2) != 0x0104)
+    return true;
+  std::int64_t at = 60 + std::int64_t(little_endian(head + 2, 4));
+  const std::uint32_t patterns = little_endian(head + 12, 2);
+  const std::uint32_t instruments = little_endian(head + 14, 2);
+  for (std::uint32_t i = 0; i < patterns; ++i) {
+    unsigned char pattern[9];
+    if (!read_at(file, at, pattern, sizeof pattern))
+      return false;
+    at += std::int64_t(little_endian(pattern, 4)) + little_endian(pattern + 7, 2);
+  }
+  const int sample_header_size = 40;
+  for (std::uint32_t i = 0; i < instruments; ++i) {
+    unsigned char instrument[29];
+    if (!read_at(file, at, instrument, sizeof instrument))
+      return false;
+    const std::uint32_t samples = little_endian(instrument + 27, 2);
+    std::int64_t sample_header = at + std::int64_t(little_endian(instrument, 4));
+    at = sample_header + std::int64_t(samples) * sample_header_size;
+    for (std::uint32_t s = 0; s < samples; ++s, sample_header += sample_header_size) {
+      unsigned char sample[18];
+      if (!read_at(file, sample_header, sample, sizeof sample))
+        return false;
+      std::int64_t length = little_endian(sample, 4);
+      // ModPlug's ADPCM samples: 16 bytes of table, then two samples a byte.
+      at += sample[17] == 0xAD ? 16 + (length + 1) / 2 : length;
+    }
+    if (at > INT_MAX)
+      return false;
+  }
+  unsigned char last;
+  return read_at(file, at - 1, &last, 1);
+}
+
 // Opens the file as it is named, else, for a relative name, in the first search folder that has
-// it.
+// it. A name that stands for something other than a regular file (a FIFO, a folder, a device) is
+// refused where it is found, before the open callback could wait on it.
 xm_file_handle open_song_file(const char *file_name) {
+  if (!is_regular_file_or_missing(file_name))
+    return 0;
   xm_file_handle file = g_callbacks.open(file_name);
   if (file != 0 || file_name[0] == '\0' || file_name[0] == '/')
     return file;
   for (const std::string &folder : g_search_folders) {
     std::string path = folder + "/" + file_name;
+    if (!is_regular_file_or_missing(path.c_str()))
+      return 0;
     if ((file = g_callbacks.open(path.c_str())) != 0)
       return file;
   }
@@ -151,7 +222,8 @@ xm_song xm_load_song(const char *file_name, xm_sample_hook) {
   if (file == 0)
     return nullptr;
   openmpt_module *module = nullptr;
-  if (begins_with_signature(file) && g_callbacks.seek(file, 0, 0) == 0)
+  if (begins_with_signature(file) && holds_what_it_announces(file) &&
+      g_callbacks.seek(file, 0, 0) == 0)
     module = decode_module(file);
   g_callbacks.close(file);
   if (!module)
