@@ -85,9 +85,9 @@ public:
     if (window_manager && !server_.name().empty())
       manager_ = std::make_unique<test_support::window_manager>(server_);
     client_ = std::make_unique<x_client>(server_, false);
-    std::vector<std::string> settings = {"DISPLAY=" + server_.name(),
-                                         "WAYLAND_DISPLAY", "SDL_AUDIODRIVER=disk",
-                                         "SDL_DISKAUDIOFILE=" + sound_file()};
+    std::vector<std::string> settings = {
+        "DISPLAY=" + server_.name(), "WAYLAND_DISPLAY", "SDL_AUDIODRIVER=disk",
+        "SDL_DISKAUDIOFILE=" + sound_file(), "XDG_STATE_HOME=" + state_folder()};
     // In the sanitizer build: SDL unloads the X libraries it loaded when it quits, and what they
     // keep is then reported at addresses no library name covers; the intro's own leaks are
     // checked by the whole runs on the test host.
@@ -129,6 +129,8 @@ public:
 
   const std::string &folder() const { return folder_; }
   std::string sound_file() const { return outside_ + "/sound.raw"; }
+  // Where the log goes when the intro's folder cannot be written.
+  std::string state_folder() const { return outside_ + "/state"; }
   xvfb_server &server() { return server_; }
   x_client &client() { return *client_; }
   intro_process &process() { return *intro_; }
@@ -200,6 +202,9 @@ public:
   }
 
   std::string log() const { return read_file(folder_ + "/kavrin.log"); }
+  std::string state_folder_log() const {
+    return read_file(state_folder() + "/brevantic-intro/kavrin.log");
+  }
 
 private:
   bool still_running() {
@@ -362,6 +367,9 @@ private:
 
 struct log_case {
   const char *name;
+  // Whether the log moves to the user's state folder, whole, as it does from a folder that
+  // cannot be written; otherwise no log is kept anywhere.
+  bool kept_in_state_folder;
   // Sets up the intro's folder; false with a reason in `skip` when this machine cannot.
   std::function<bool(small_tmpfs &folder, std::string &skip)> prepare;
 };
@@ -386,20 +394,24 @@ TEST_P(RunLogOnXvfb, TheRunEndsInOrderAndNoPartialLogClaimsToBeWhole) {
   EXPECT_EQ(run.status, 0) << run.stderr_text;
   // Not a byte of it fits: at most an empty file was left.
   EXPECT_EQ(intro.log(), "");
+  if (GetParam().kept_in_state_folder)
+    EXPECT_NE(intro.state_folder_log().find(log_end), std::string::npos);
+  else
+    EXPECT_EQ(intro.state_folder_log(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Folders, RunLogOnXvfb,
-                         testing::Values(log_case{"TheLogIsADirectory",
+                         testing::Values(log_case{"TheLogIsADirectory", false,
                                                   [](small_tmpfs &folder, std::string &) {
                                                     return std::filesystem::create_directory(
                                                         folder.path() + "/kavrin.log");
                                                   }},
-                                         log_case{"TheFolderIsReadOnly",
+                                         log_case{"TheFolderIsReadOnly", true,
                                                   [](small_tmpfs &folder, std::string &skip) {
                                                     skip = "cannot make the tmpfs read-only";
                                                     return folder.remount_read_only();
                                                   }},
-                                         log_case{"TheDiskIsFull",
+                                         log_case{"TheDiskIsFull", false,
                                                   [](small_tmpfs &folder, std::string &) {
                                                     folder.fill();
                                                     return true;

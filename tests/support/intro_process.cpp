@@ -18,7 +18,9 @@ intro_process::intro_process(const std::string &directory,
                              const std::vector<std::string> &environment,
                              const std::vector<std::string> &arguments,
                              const std::string &stderr_path)
-    : stdout_path_(directory + "/stdout.txt"),
+    : stdout_path_(stderr_path.empty()
+                       ? directory + "/stdout.txt"
+                       : stderr_path.substr(0, stderr_path.rfind('/') + 1) + "stdout.txt"),
       stderr_path_(stderr_path.empty() ? directory + "/stderr.txt" : stderr_path) {
   std::vector<std::string> variables;
   for (char **variable = environ; *variable; ++variable) {

@@ -23,7 +23,7 @@ class intro_process {
 public:
   // Starts the executable in `directory`. `environment` changes the test's own: "NAME=value"
   // sets a variable (an empty value too), "NAME" alone removes it. Its stderr goes to
-  // `stderr_path`, by default stderr.txt in its folder; its stdout to stdout.txt there.
+  // `stderr_path`, by default stderr.txt in its folder, and its stdout to stdout.txt beside it.
   intro_process(const std::string &directory, const std::vector<std::string> &environment,
                 const std::vector<std::string> &arguments = {},
                 const std::string &stderr_path = "");
