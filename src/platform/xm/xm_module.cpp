@@ -1,12 +1,13 @@
 // Loading and rendering of an Extended Module over libopenmpt, shared by every output of the XM
-// player: the module is read through the caller's five file callbacks and decoded by libopenmpt.
+// player: the module is read through the caller's file callbacks, from its start to its end, and
+// decoded by libopenmpt.
 #include "xm_module.h"
 
 #include <libopenmpt/libopenmpt.h>
 
 #include <algorithm>
-#include <climits>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -23,70 +24,45 @@ struct file_callbacks {
 
 file_callbacks g_callbacks;
 
-// libopenmpt's view of a stream: the handle the open callback returned.
-struct stream_cursor {
-  xm_file_handle file;
-};
+// The file is read front to back in pieces of this size; libopenmpt then decodes it from memory.
+// Letting libopenmpt walk the file through the callbacks instead costs it some ten thousand small
+// reads and seeks for kavrin.dat.
+const int read_piece = 64 * 1024;
 
-std::size_t stream_read(void *stream, void *destination, std::size_t bytes) {
-  auto *cursor = static_cast<stream_cursor *>(stream);
-  std::size_t total = 0;
-  auto *out = static_cast<char *>(destination);
-  while (total < bytes) {
-    int chunk = int(std::min<std::size_t>(bytes - total, INT_MAX));
-    int got = g_callbacks.read(out + total, chunk, cursor->file);
-    if (got <= 0)
-      break;
-    total += std::size_t(std::min(got, chunk));
-  }
-  return total;
+// Appends up to one piece of the file to `bytes`; false at its end or on a read error, which
+// the callbacks do not tell apart.
+bool read_piece_into(xm_file_handle file, std::vector<char> &bytes) {
+  std::size_t had = bytes.size();
+  bytes.resize(had + read_piece);
+  int got = xm::file_call_fails("xm_file_read")
+                ? 0
+                : g_callbacks.read(bytes.data() + had, read_piece, file);
+  got = std::clamp(got, 0, read_piece);
+  bytes.resize(had + std::size_t(got));
+  return got > 0;
 }
 
-int stream_seek(void *stream, std::int64_t offset, int whence) {
-  auto *cursor = static_cast<stream_cursor *>(stream);
-  if (offset < INT_MIN || offset > INT_MAX)
-    return -1;
-  signed char origin;
-  switch (whence) {
-  case OPENMPT_STREAM_SEEK_SET:
-    origin = 0;
-    break;
-  case OPENMPT_STREAM_SEEK_CUR:
-    origin = 1;
-    break;
-  case OPENMPT_STREAM_SEEK_END:
-    // libopenmpt learns the file's size this way. A callback that cannot seek from the end
-    // fails here, and libopenmpt then reads the stream as an unseekable one.
-    origin = 2;
-    break;
-  default:
-    return -1;
-  }
-  return g_callbacks.seek(cursor->file, int(offset), origin) == 0 ? 0 : -1;
+// The whole file, when it begins as an Extended Module does; empty otherwise, after reading no
+// more than its first piece.
+std::vector<char> read_module_file(xm_file_handle file) {
+  std::vector<char> bytes;
+  bool more = read_piece_into(file, bytes);
+  while (more && bytes.size() < std::size_t(xm_signature_length))
+    more = read_piece_into(file, bytes);
+  if (bytes.size() < std::size_t(xm_signature_length) ||
+      std::memcmp(bytes.data(), xm_signature, xm_signature_length) != 0)
+    return {};
+  while (more)
+    more = read_piece_into(file, bytes);
+  return bytes;
 }
 
-std::int64_t stream_tell(void *stream) {
-  auto *cursor = static_cast<stream_cursor *>(stream);
-  int position = g_callbacks.tell(cursor->file);
-  return position < 0 ? -1 : position;
-}
-
-bool begins_with_signature(xm_file_handle file) {
-  char head[xm_signature_length];
-  stream_cursor cursor{file};
-  if (stream_read(&cursor, head, sizeof head) != sizeof head)
-    return false;
-  return std::memcmp(head, xm_signature, xm_signature_length) == 0;
-}
-
-openmpt_module *decode_module(xm_file_handle file) {
-  stream_cursor cursor{file};
-  openmpt_stream_callbacks stream = {stream_read, stream_seek, stream_tell};
+openmpt_module *decode_module(const std::vector<char> &bytes) {
   int error = 0;
   const char *error_message = nullptr;
-  openmpt_module *module =
-      openmpt_module_create2(stream, &cursor, openmpt_log_func_silent, nullptr,
-                             openmpt_error_func_ignore, nullptr, &error, &error_message, nullptr);
+  openmpt_module *module = openmpt_module_create_from_memory2(
+      bytes.data(), bytes.size(), openmpt_log_func_silent, nullptr, openmpt_error_func_ignore,
+      nullptr, &error, &error_message, nullptr);
   openmpt_free_string(error_message);
   return module;
 }
@@ -129,13 +105,12 @@ xm_song xm_load_song(const char *file_name, xm_sample_hook) {
   // none.
   if (!xm::callbacks_installed() || !file_name)
     return nullptr;
-  xm_file_handle file = g_callbacks.open(file_name);
+  xm_file_handle file = xm::file_call_fails("xm_file_open") ? 0 : g_callbacks.open(file_name);
   if (file == 0)
     return nullptr;
-  openmpt_module *module = nullptr;
-  if (begins_with_signature(file) && g_callbacks.seek(file, 0, 0) == 0)
-    module = decode_module(file);
+  std::vector<char> bytes = read_module_file(file);
   g_callbacks.close(file);
+  openmpt_module *module = bytes.empty() ? nullptr : decode_module(bytes);
   if (!module)
     return nullptr;
   // Endless play: after the last order libopenmpt goes on at the module's restart position.
