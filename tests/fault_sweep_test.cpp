@@ -294,4 +294,51 @@ TEST(FaultSweep, EveryCallThatCanFailEndsAsTheRulesSay) {
     EXPECT_GT(failed[call], 0) << call << " was never failed";
 }
 
+// A failing flip at every frame of one whole cycle of the show: two steps, since scroller 2 takes
+// a glyph every second step, of six frames each. Each ends the show at the end of its step, with
+// the log written and every frame before it as the run without a failure showed it.
+TEST(FaultSweep, AFailingFlipInEitherStepOfACycleEndsTheShowAfterThatStep) {
+  platform::test_host_settings settings;
+  test_support::show_timing timing(settings, true);
+  const int show_start = test_support::opening_flip_count(true) + timing.calibrate();
+  const int first_step = 2, last_step = 3; // the cycle: a step with scroller 2's glyph, one without
+  whole_run_options options;
+  options.end_show_at_step = last_step + 1;
+  fault_sweep_options sweep;
+  sweep.result = DDERR_SURFACELOST;
+  sweep.fail = [&](const swept_call &c) {
+    int flip = c.flips_before + 1;
+    return c.call == "Flip" && flip > show_start + 6 * (first_step - 1) &&
+           flip <= show_start + 6 * last_step;
+  };
+  fault_sweep_result result = sweep_whole_intro(settings, options, sweep);
+  remove_tree(result.whole.directory);
+  ASSERT_EQ(result.whole.exit_code, 0) << result.whole.stderr_text;
+  const std::vector<platform::observed_frame> &unfailed = result.whole.observed.frames;
+
+  int copies = 0;
+  for (const swept_call &c : result.calls) {
+    if (!c.failed)
+      continue;
+    ++copies;
+    const whole_run_result &run = c.run;
+    int failing_flip = c.flips_before + 1;
+    int step = (failing_flip - show_start - 1) / 6 + 1;
+    SCOPED_TRACE("failing flip " + std::to_string(failing_flip) + " in step " +
+                 std::to_string(step));
+    EXPECT_EQ(run.signal, "");
+    EXPECT_EQ(run.exit_code, 0) << run.stderr_text;
+    EXPECT_TRUE(run.observed.message_boxes.empty());
+    EXPECT_EQ(run.observed.peeks, step) << "the show ends after the step of the failed flip";
+    EXPECT_EQ(run.observed.flips, show_start + 6 * step - 1) << "the step's other flips are shown";
+    EXPECT_TRUE(log_is_whole(run.log_bytes)) << run.log_bytes;
+    ASSERT_GE(run.observed.frames.size(), std::size_t(failing_flip - 1));
+    for (int flip = 1; flip < failing_flip; ++flip)
+      ASSERT_EQ(run.observed.frames[std::size_t(flip - 1)].hash,
+                unfailed[std::size_t(flip - 1)].hash)
+          << "frame " << flip << " differs";
+  }
+  EXPECT_EQ(copies, 12);
+}
+
 } // namespace
