@@ -2,7 +2,8 @@
 # Installs what is missing, builds, and runs every test.
 #   ./test.sh            the normal build, in build/, and the Windows build under Wine
 #   ./test.sh --sanitize the same tests built with AddressSanitizer and UBSan, in build-asan/
-#   The normal run also builds the web version (build-web/) and tests it in headless Chromium.
+#   The normal run also builds the web version (build-web/) and tests it in headless Chromium,
+#   and the libFuzzer harnesses (build-fuzz/), which it runs for 12 s each.
 source "$(dirname "$0")/scripts/common.sh"
 source "$BREVANTIC_ROOT/scripts/web_build.sh"
 brevantic_install_missing "${BREVANTIC_TEST_PACKAGES[@]}" "${BREVANTIC_WEB_PACKAGES[@]}" \
@@ -20,9 +21,11 @@ else
   # The native Windows build, checked under Wine by tests/windows/.
   "$BREVANTIC_ROOT/scripts/windows_build.sh" --package
   brevantic_web_build "$BREVANTIC_ROOT/build-web"
+  brevantic_fuzz_build "$BREVANTIC_ROOT/build-fuzz"
   dir="$BREVANTIC_ROOT/build"
   brevantic_build "$dir" -DBREVANTIC_WEB_PAGE="$BREVANTIC_ROOT/build-web/page" \
-    -DBREVANTIC_WINDOWS_BUILD="$BREVANTIC_ROOT/build-windows"
+    -DBREVANTIC_WINDOWS_BUILD="$BREVANTIC_ROOT/build-windows" \
+    -DBREVANTIC_FUZZ_BUILD="$BREVANTIC_ROOT/build-fuzz"
 fi
 cd "$dir"
 ctest --output-on-failure --parallel "$(nproc)" --timeout 600

@@ -8,8 +8,9 @@ BREVANTIC_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 BREVANTIC_PACKAGES=(cmake ninja-build g++ pkg-config libsdl2-dev libopenmpt-dev libgtest-dev
   libgmock-dev libbenchmark-dev zlib1g-dev libpng-dev g++-mingw-w64-i686 xvfb xdotool x11-utils
   x11-apps xauth xfonts-base dpkg-dev file desktop-file-utils)
-# Only the tests need these: the capture's --video runs ffmpeg.
-BREVANTIC_TEST_PACKAGES=(ffmpeg)
+# Only the tests need these: the capture's --video runs ffmpeg; the libFuzzer harnesses are built
+# with clang and its runtime libraries (build-fuzz/); the long memory check runs valgrind.
+BREVANTIC_TEST_PACKAGES=(ffmpeg clang libclang-rt-14-dev valgrind)
 
 # The native Windows build and its run under Wine (scripts/windows_build.sh): the 64-bit MinGW
 # compiler beside the 32-bit one, Wine, zip for the package (dpkg-dev, above, unpacks libopenmpt's
@@ -30,6 +31,14 @@ brevantic_install_missing() {
   $sudo apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends \
     "${missing[@]}" >/dev/null
+}
+
+# brevantic_fuzz_build DIR: the libFuzzer harnesses and their first inputs, with clang.
+brevantic_fuzz_build() {
+  local dir=$1
+  cmake -S "$BREVANTIC_ROOT" -B "$dir" -G Ninja -DBREVANTIC_FUZZ=ON -DCMAKE_C_COMPILER=clang \
+    -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+  cmake --build "$dir" --parallel "$(nproc)" --target fuzzers
 }
 
 # brevantic_build DIR [cmake options...]
