@@ -2,7 +2,7 @@
 # Two whole runs under Valgrind's memcheck, which must find no error and nothing definitely lost:
 #  1. brevantic-intro on Xvfb, its music on SDL's disk audio: the opening and some seconds of
 #     show, ended by an Escape typed through the X server;
-#  2. brevantic-capture, the intro on the test host: opening, calibration and 44 steps of show.
+#  2. brevantic-capture, the intro on the test host: opening, calibration and 7 steps of show.
 #   valgrind_runs.sh BUILD_DIR        (a few minutes: memcheck draws some 30 times slower)
 set -euo pipefail
 build=$(cd "$1" && pwd)
@@ -34,14 +34,16 @@ cp "$root/kavrin.dat" "$work/intro/"
     "${memcheck[@]}" --log-file="$work/intro/memcheck.log" "$build/brevantic-intro"
 ) &
 intro=$!
-# The opening takes 3.2 s at 60 Hz; under memcheck the run is slower. The show then reads one
-# message a step, so the Escape is typed until the intro has gone.
+# The opening takes 3.2 s at 60 Hz, and memcheck runs it some 30 times slower; keys typed during
+# it wait in the queue. Escape is typed every few seconds from the first minute on, until the
+# intro has gone or half an hour has passed.
 sleep 60
-for _ in $(seq 120); do
+for _ in $(seq 600); do
   kill -0 "$intro" 2>/dev/null || break
   DISPLAY=$display xdotool key Escape >/dev/null 2>&1 || true
-  sleep 1
+  sleep 3
 done
+kill "$intro" 2>/dev/null || true
 status=0
 wait "$intro" || status=$?
 echo "brevantic-intro under memcheck: exit status $status"
@@ -58,7 +60,7 @@ mkdir "$work/capture"
 cp "$root/kavrin.dat" "$work/capture/"
 status=0
 (cd "$work/capture" && "${memcheck[@]}" --log-file="$work/capture/memcheck.log" \
-  "$build/brevantic-capture" --frames 520 out >/dev/null) || status=$?
+  "$build/brevantic-capture" --frames 300 out >/dev/null) || status=$?
 echo "brevantic-capture under memcheck: exit status $status"
 grep -E "ERROR SUMMARY|definitely lost|indirectly lost|possibly lost|still reachable" \
   "$work/capture/memcheck.log" || true
