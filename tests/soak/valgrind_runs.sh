@@ -16,6 +16,7 @@ cleanup() {
 trap cleanup EXIT
 memcheck=(valgrind --tool=memcheck --error-exitcode=99 --leak-check=full
   --errors-for-leak-kinds=definite --show-leak-kinds=definite --track-origins=yes
+  --keep-debuginfo=yes
   --suppressions="$root/tests/soak/valgrind.supp")
 
 # 1. The executable on a virtual X screen.
