@@ -13,6 +13,7 @@
 
 #include <cstdio>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -278,27 +279,12 @@ TEST_P(FaultSweep, EveryCallThatCanFailEndsAsTheRulesSay) {
   std::printf("Calls swept: %d in part %d of %d (%d with no rule of their own)\n%s", swept,
               part + 1, sweep_parts, unknown, counts.c_str());
   // Every call of the platform that can fail in these phases is met in the run.
-  for (const char *call : {"RegisterClassA",
-                           "CreateWindowExA",
-                           "DirectDrawCreate",
-                           "SetCooperativeLevel",
-                           "QueryInterface",
-                           "SetDisplayMode",
-                           "CreateSurface",
-                           "GetPixelFormat",
-                           "GetAttachedSurface",
-                           "Blt",
-                           "GetSurfaceDesc",
-                           "LoadImageA",
-                           "CreateCompatibleDC",
-                           "GetDC",
-                           "BitBlt",
-                           "xm_init_output",
-                           "xm_file_open",
-                           "xm_file_read",
-                           "xm_play",
-                           "Flip",
-                           "BltFast"})
+  std::istringstream kinds(
+      "RegisterClassA CreateWindowExA DirectDrawCreate SetCooperativeLevel QueryInterface "
+      "SetDisplayMode CreateSurface GetPixelFormat GetAttachedSurface Blt GetSurfaceDesc"
+      " LoadImageA CreateCompatibleDC GetDC BitBlt xm_init_output xm_file_open xm_file_read "
+      "xm_play Flip BltFast");
+  for (std::string call; kinds >> call;)
     EXPECT_GT(met[call], 0) << call << " was never met";
 }
 
