@@ -2,9 +2,10 @@
 # Installs what is missing, builds, and runs every test.
 #   ./test.sh            the normal build, in build/, and the Windows build under Wine
 #   ./test.sh --sanitize the same tests built with AddressSanitizer and UBSan, in build-asan/
-#   The normal run also builds the web version (build-web/) and tests it in headless Chromium, and
-#   on an x86_64 machine the arm64 build (build-arm64/), whose tests it runs under qemu-user: all
-#   but the real-time ones (label real_time), which run natively only.
+#   The normal run also builds the web version (build-web/) and tests it in headless Chromium,
+#   the libFuzzer harnesses (build-fuzz/), which it runs for 12 s each, and on an x86_64 machine
+#   the arm64 build (build-arm64/), whose tests it runs under qemu-user: all but the real-time
+#   ones (label real_time), which run natively only.
 source "$(dirname "$0")/scripts/common.sh"
 source "$BREVANTIC_ROOT/scripts/web_build.sh"
 brevantic_install_missing "${BREVANTIC_TEST_PACKAGES[@]}" "${BREVANTIC_WEB_PACKAGES[@]}" \
@@ -22,9 +23,11 @@ else
   # The native Windows build, checked under Wine by tests/windows/.
   "$BREVANTIC_ROOT/scripts/windows_build.sh" --package
   brevantic_web_build "$BREVANTIC_ROOT/build-web"
+  brevantic_fuzz_build "$BREVANTIC_ROOT/build-fuzz"
   dir="$BREVANTIC_ROOT/build"
   brevantic_build "$dir" -DBREVANTIC_WEB_PAGE="$BREVANTIC_ROOT/build-web/page" \
-    -DBREVANTIC_WINDOWS_BUILD="$BREVANTIC_ROOT/build-windows"
+    -DBREVANTIC_WINDOWS_BUILD="$BREVANTIC_ROOT/build-windows" \
+    -DBREVANTIC_FUZZ_BUILD="$BREVANTIC_ROOT/build-fuzz"
   if [ "$(uname -m)" = x86_64 ]; then
     arm64_dir="$BREVANTIC_ROOT/build-arm64"
     # Only what its tests run: the test program, the capture program and the installed files.

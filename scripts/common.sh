@@ -9,8 +9,10 @@ BREVANTIC_PACKAGES=(cmake ninja-build g++ pkg-config libsdl2-dev libopenmpt-dev 
   libgmock-dev libbenchmark-dev zlib1g-dev libpng-dev g++-mingw-w64-i686 xvfb xdotool x11-utils
   x11-apps xauth xfonts-base dpkg-dev file desktop-file-utils)
 # Only the tests need these: the capture's --video runs ffmpeg; openbox is the window manager
-# that iconifies the intro's window and takes its focus, as a desktop's does.
-BREVANTIC_TEST_PACKAGES=(ffmpeg openbox)
+# that iconifies the intro's window and takes its focus, as a desktop's does; the libFuzzer
+# harnesses are built with clang and its runtime libraries (build-fuzz/); the long memory check
+# runs valgrind.
+BREVANTIC_TEST_PACKAGES=(ffmpeg openbox clang libclang-rt-14-dev valgrind)
 
 # The native Windows build and its run under Wine (scripts/windows_build.sh): the 64-bit MinGW
 # compiler beside the 32-bit one, Wine, zip for the package (dpkg-dev, above, unpacks libopenmpt's
@@ -42,6 +44,14 @@ brevantic_install_missing() {
   brevantic_sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq \
     --no-install-recommends -o Dpkg::Options::=--force-confdef -o Dpkg::Options::=--force-confold \
     "${missing[@]}" >/dev/null
+}
+
+# brevantic_fuzz_build DIR: the libFuzzer harnesses and their first inputs, with clang.
+brevantic_fuzz_build() {
+  local dir=$1
+  cmake -S "$BREVANTIC_ROOT" -B "$dir" -G Ninja -DBREVANTIC_FUZZ=ON -DCMAKE_C_COMPILER=clang \
+    -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+  cmake --build "$dir" --parallel "$(nproc)" --target fuzzers
 }
 
 # brevantic_build DIR [cmake options...]

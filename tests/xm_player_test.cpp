@@ -194,12 +194,8 @@ TEST_F(XmPlayerTest, LoadsThroughTheCallbacksAndClosesTheFileBeforeReturning) {
   EXPECT_EQ(g_files.opens, 1);
   EXPECT_EQ(g_files.closes, 1);
   EXPECT_TRUE(g_files.open.empty());
-  // The player rewinds after reading the signature (from the start), and the decoder learns the
-  // file's size from its end; nothing else than the three origins of the callbacks is asked.
-  EXPECT_EQ(g_files.seek_origins.count(0), 1u);
-  EXPECT_EQ(g_files.seek_origins.count(2), 1u);
-  for (int origin : g_files.seek_origins)
-    EXPECT_TRUE(origin >= 0 && origin <= 2) << origin;
+  // The file is read once from its start to its end: no seek is asked for.
+  EXPECT_TRUE(g_files.seek_origins.empty());
   EXPECT_TRUE(xm_free_song(song));
 }
 

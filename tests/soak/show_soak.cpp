@@ -1,5 +1,8 @@
 // A virtual hour of the show on the test host, as fast as the machine draws it:
-//   show_soak [minutes]     (60 by default: 36,000 steps, 216,000 show frames)
+//   show_soak [minutes] [clock start]   (60 by default: 36,000 steps, 216,000 show frames;
+//                                       the clock starts at 0 unless given, in milliseconds)
+// The virtual day is `show_soak 1440 4294937296`: 5,184,000 show frames from 30 s before the
+// millisecond clock wraps.
 // At the end the texts, the wave phases, the roaming window and the measured rate must be where
 // the arithmetic puts them, and the process must not have grown while the show ran.
 #include "host/test/test_host.h"
@@ -11,10 +14,12 @@
 #include "support/show_model.h"
 #include "user32/resources.h"
 
+#include <mmsystem.h>
 #include <windows.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -49,6 +54,8 @@ int main(int argc, char **argv) {
   const int steps = minutes * 60 * 60 / 6; // six frames a step at 60 Hz
 
   platform::test_host_settings settings;
+  if (argc > 2)
+    settings.clock_start = std::uint32_t(std::strtoul(argv[2], nullptr, 10));
   settings.observe_every_flip = false;
   settings.input = {{platform::scripted_input::at_peek, steps, WM_KEYDOWN, VK_ESCAPE, 0}};
   platform::set_resources(platform::embedded_resources, platform::embedded_resource_count);
@@ -116,9 +123,9 @@ int main(int argc, char **argv) {
   check(samples.size() >= 10, "memory samples", long(samples.size()), 10);
   check(growth <= 512, "growth of the resident size in KiB", growth, 512);
 
-  std::printf("show_soak: %d steps, %d frames in %.1f s (%.3f ms a frame), resident %ld KiB, "
-              "growth %ld KiB, %s\n",
-              steps, calibration_frames + show_frames, seconds,
+  std::printf("show_soak: %d steps, %d frames from clock %u to %u in %.1f s (%.3f ms a frame), "
+              "resident %ld KiB, growth %ld KiB, %s\n",
+              steps, calibration_frames + show_frames, settings.clock_start, timeGetTime(), seconds,
               seconds * 1000 / (calibration_frames + show_frames),
               samples.empty() ? 0 : samples.back(), growth, failures ? "FAILED" : "passed");
   return failures ? 1 : 0;

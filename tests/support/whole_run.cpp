@@ -4,14 +4,20 @@
 
 #include <windows.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <type_traits>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -131,14 +137,30 @@ platform::test_host_observations load(const std::string &path) {
   return o;
 }
 
-// The child: the intro on the test host in `directory`; WinMain's result is its exit status.
-int run_child(const platform::test_host_settings &settings, const whole_run_options &options,
-              const std::string &directory, const std::string &record_directory) {
-  int err = ::open((record_directory + "/stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+// The child's host, once prepare_child has made it.
+platform::test_host *g_child_host = nullptr;
+
+// Makes the run's folder and its files: a whole run's, or a sweep copy's own.
+void fill_directory(const std::string &directory, const whole_run_options &options) {
+  for (const std::string &name : options.directories)
+    std::filesystem::create_directories(directory + "/" + name);
+  for (const auto &[name, bytes] : options.files)
+    std::ofstream(directory + "/" + name, std::ios::binary) << bytes;
+}
+
+void redirect_stderr(const std::string &path) {
+  int err = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   if (err >= 0) {
     ::dup2(err, 2);
     ::close(err);
   }
+}
+
+// The child's surroundings before WinMain: stderr to its record, the working folder, the
+// resource table and the test host. Returns a non-zero exit status when it cannot set them up.
+int prepare_child(const platform::test_host_settings &settings, const whole_run_options &options,
+                  const std::string &directory, const std::string &record_directory) {
+  redirect_stderr(record_directory + "/stderr.txt");
   // Root writes into read-only folders; a read-only run drops to an unprivileged user so the
   // folder refuses the intro as it would refuse a user.
   if (options.read_only_directory && ::geteuid() == 0 &&
@@ -169,9 +191,150 @@ int run_child(const platform::test_host_settings &settings, const whole_run_opti
         {platform::scripted_input::at_peek, options.end_show_at_step, WM_KEYDOWN, VK_ESCAPE, 0});
   static platform::test_host host(scripted);
   platform::set_current_host(&host);
+  g_child_host = &host;
+  return 0;
+}
+
+const platform::test_host &child_host() { return *g_child_host; }
+
+int run_winmain() {
   char command_line[] = "";
-  int result = WinMain(GetModuleHandleA(nullptr), nullptr, command_line, SW_SHOWDEFAULT);
-  save(host.observations(), record_directory + "/observed.bin");
+  return WinMain(GetModuleHandleA(nullptr), nullptr, command_line, SW_SHOWDEFAULT);
+}
+
+// The child: the intro on the test host in `directory`; WinMain's result is its exit status.
+int run_child(const platform::test_host_settings &settings, const whole_run_options &options,
+              const std::string &directory, const std::string &record_directory) {
+  if (int refused = prepare_child(settings, options, directory, record_directory))
+    return refused;
+  int result = run_winmain();
+  save(child_host().observations(), record_directory + "/observed.bin");
+  return result;
+}
+
+// What a whole run left: the observations, stderr and the run log.
+void read_back(whole_run_result &result, const std::string &record_directory) {
+  result.observed = load(record_directory + "/observed.bin");
+  result.stderr_text = read_file(record_directory + "/stderr.txt");
+  std::string log_path = result.directory + "/kavrin.log";
+  std::error_code ignored;
+  result.log_written = std::filesystem::is_regular_file(log_path, ignored);
+  if (result.log_written)
+    result.log_bytes = read_file(log_path);
+}
+
+// A forked copy shares each open file's read position with the process it came from. It takes
+// positions of its own, so that neither moves the other's: the music file may be open.
+void take_own_file_positions() {
+  std::vector<int> open_files;
+  for (const auto &entry : std::filesystem::directory_iterator("/proc/self/fd"))
+    open_files.push_back(std::atoi(entry.path().filename().c_str()));
+  for (int fd : open_files) {
+    struct stat status;
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))
+      continue;
+    std::error_code failed;
+    std::string path = std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(fd), failed);
+    if (failed)
+      continue;
+    off_t position = ::lseek(fd, 0, SEEK_CUR);
+    int own = ::open(path.c_str(), ::fcntl(fd, F_GETFL) & (O_ACCMODE | O_APPEND));
+    if (own < 0)
+      continue;
+    ::lseek(own, position, SEEK_SET);
+    ::dup2(own, fd);
+    ::close(own);
+  }
+}
+
+// A sweep's first process: the intro with a chooser that forks a copy at each call to fail.
+// Each copy leaves observed.bin and stderr.txt in records/N and its run log in copies/N; the
+// first process adds N's exit in status.txt and lists every call in records/calls.txt.
+int run_sweep(const platform::test_host_settings &settings, const whole_run_options &options,
+              const fault_sweep_options &sweep, const std::string &directory,
+              const std::string &records, const std::string &copies) {
+  if (int refused = prepare_child(settings, options, directory, records))
+    return refused;
+  std::ofstream calls(records + "/calls.txt");
+  std::map<pid_t, std::string> running; // copy → its record folder
+  auto reap_one = [&] {
+    int status = 0;
+    pid_t ended = ::waitpid(-1, &status, 0);
+    if (ended <= 0)
+      return;
+    std::ofstream out(running[ended] + "/status.txt");
+    if (WIFEXITED(status))
+      out << "exit " << WEXITSTATUS(status);
+    else if (WIFSIGNALED(status))
+      out << "signal " << strsignal(WTERMSIG(status));
+    running.erase(ended);
+  };
+  bool in_copy = false;
+  std::string copy_records;
+  int copies_made = 0;
+  platform::set_fault_chooser([&](const char *call, int nth) -> HRESULT {
+    if (in_copy)
+      return 0; // a copy fails its one call only
+    const platform::test_host_observations &seen = child_host().observations();
+    swept_call met;
+    met.call = call;
+    met.nth = nth;
+    met.flips_before = seen.flips;
+    met.peeks_before = seen.peeks;
+    met.failed = sweep.fail && sweep.fail(met);
+    calls << call << ' ' << nth << ' ' << met.flips_before << ' ' << met.peeks_before << ' '
+          << met.failed << '\n';
+    if (!met.failed)
+      return 0;
+    std::string name = std::to_string(copies_made++);
+    std::filesystem::create_directories(records + "/" + name);
+    std::filesystem::create_directories(copies + "/" + name);
+    while (int(running.size()) >= sweep.copies_at_once)
+      reap_one();
+    calls.flush();
+    std::fflush(nullptr);
+    // The first process waits until the copy has its own file positions.
+    int ready[2];
+    if (::pipe(ready) != 0)
+      std::_Exit(103);
+    pid_t copy = ::fork();
+    if (copy == 0) {
+      in_copy = true;
+      take_own_file_positions();
+      ::close(ready[0]);
+      ::close(ready[1]);
+      ::alarm(unsigned(sweep.copy_timeout_seconds));
+      copy_records = records + "/" + name;
+      redirect_stderr(copy_records + "/stderr.txt");
+      fill_directory(copies + "/" + name, options);
+      if (::chdir((copies + "/" + name).c_str()) != 0)
+        std::_Exit(101);
+      return sweep.result;
+    }
+    ::close(ready[1]);
+    char ignored;
+    while (copy > 0 && ::read(ready[0], &ignored, 1) < 0 && errno == EINTR) {
+    }
+    ::close(ready[0]);
+    if (copy < 0)
+      std::ofstream(records + "/" + name + "/status.txt") << "signal no copy";
+    else
+      running[copy] = records + "/" + name;
+    return 0;
+  });
+  int result = run_winmain();
+  if (in_copy) {
+    save(child_host().observations(), copy_records + "/observed.bin");
+#if defined(__SANITIZE_ADDRESS__)
+    // The copy ends without exit handlers, so the leak check runs here.
+    if (__lsan_do_recoverable_leak_check() != 0)
+      return 98;
+#endif
+    return result;
+  }
+  while (!running.empty())
+    reap_one();
+  save(child_host().observations(), records + "/observed.bin");
   return result;
 }
 
@@ -182,10 +345,7 @@ whole_run_result run_whole_intro(const platform::test_host_settings &settings,
   whole_run_result result;
   result.directory = make_temporary_directory();
   std::string records = make_temporary_directory();
-  for (const std::string &name : options.directories)
-    std::filesystem::create_directories(result.directory + "/" + name);
-  for (const auto &[name, bytes] : options.files)
-    std::ofstream(result.directory + "/" + name, std::ios::binary) << bytes;
+  fill_directory(result.directory, options);
   if (options.read_only_directory) {
     ::chmod(result.directory.c_str(), 0555);
     // The child gives up root before it runs; it still has to leave its records here.
@@ -198,14 +358,49 @@ whole_run_result run_whole_intro(const platform::test_host_settings &settings,
       options.timeout_seconds);
   result.exit_code = exit.exit_code;
   result.signal = std::move(exit.signal);
-
-  result.observed = load(records + "/observed.bin");
-  result.stderr_text = read_file(records + "/stderr.txt");
-  std::string log_path = result.directory + "/kavrin.log";
-  std::error_code ignored;
-  result.log_written = std::filesystem::is_regular_file(log_path, ignored);
-  if (result.log_written)
-    result.log_bytes = read_file(log_path);
+  read_back(result, records);
   remove_tree(records);
+  return result;
+}
+
+fault_sweep_result sweep_whole_intro(const platform::test_host_settings &settings,
+                                     const whole_run_options &options,
+                                     const fault_sweep_options &sweep) {
+  fault_sweep_result result;
+  result.whole.directory = make_temporary_directory();
+  std::string records = make_temporary_directory();
+  std::string copies = make_temporary_directory();
+  fill_directory(result.whole.directory, options);
+
+  test_support::child_exit exit = test_support::run_forked(
+      [&] { return run_sweep(settings, options, sweep, result.whole.directory, records, copies); },
+      options.timeout_seconds);
+  result.whole.exit_code = exit.exit_code;
+  result.whole.signal = std::move(exit.signal);
+  read_back(result.whole, records);
+
+  std::istringstream calls(read_file(records + "/calls.txt"));
+  int copies_read = 0;
+  swept_call met;
+  while (calls >> met.call >> met.nth >> met.flips_before >> met.peeks_before >> met.failed) {
+    if (met.failed) {
+      std::string name = std::to_string(copies_read++);
+      met.run = whole_run_result();
+      met.run.directory = copies + "/" + name;
+      read_back(met.run, records + "/" + name);
+      std::istringstream status(read_file(records + "/" + name + "/status.txt"));
+      std::string kind;
+      status >> kind;
+      if (kind == "exit")
+        status >> met.run.exit_code;
+      else
+        std::getline(status >> std::ws, met.run.signal);
+      if (kind.empty())
+        met.run.signal = "no status";
+    }
+    result.calls.push_back(met);
+  }
+  remove_tree(records);
+  remove_tree(copies);
   return result;
 }

@@ -7,6 +7,7 @@
 #include "host/test/test_host.h"
 #include "user32/resources.h"
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -37,6 +38,37 @@ struct whole_run_result {
 
 whole_run_result run_whole_intro(const platform::test_host_settings &settings,
                                  const whole_run_options &options = {});
+
+// A call of the platform that can fail, as a sweep met it.
+struct swept_call {
+  std::string call;     // as the fault plan names it
+  int nth = 0;          // its number among the calls of that name
+  int flips_before = 0; // flips presented before it
+  int peeks_before = 0; // PeekMessageA calls before it: 0 until the show's first step ends
+  bool failed = false;  // whether a copy of the run went on with this call failing
+  whole_run_result run; // that copy's run (its folder is already removed)
+};
+
+struct fault_sweep_options {
+  HRESULT result = E_FAIL;                      // what a failing call returns: DDERR_GENERIC
+  std::function<bool(const swept_call &)> fail; // which calls a copy fails; none when empty
+  int copies_at_once = 2;
+  int copy_timeout_seconds = 60;
+};
+
+struct fault_sweep_result {
+  whole_run_result whole;        // the run in which every call succeeded
+  std::vector<swept_call> calls; // every call that can fail, in the order the run made them
+};
+
+// One run of the intro that meets every call of the platform that can fail, and for each call
+// that `fail` picks a copy of the process (a fork at that call) that goes on with the call
+// failing, in a folder of its own, to its own end. Nothing is listed beforehand: a call added to
+// the platform's fault plan later is met and swept too. In a sanitizer build each copy also
+// checks that nothing leaked. `options.timeout_seconds` bounds the whole sweep.
+fault_sweep_result sweep_whole_intro(const platform::test_host_settings &settings,
+                                     const whole_run_options &options,
+                                     const fault_sweep_options &sweep);
 
 // The folder and file helpers, by the names whole-run tests have always used.
 using test_support::make_temporary_directory;

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,14 @@ struct planned_fault {
 };
 
 void set_fault_plan(std::vector<planned_fault> plan);
+
+// Instead of a fixed plan, a chooser asked at every call that can fail, with the call's name and
+// its 1-based number among the calls of that name; it answers with the call's result (0: the
+// call does its work). A sweep uses it to count the calls and to fail each of them in turn.
+// Installing a plan or an empty chooser removes it.
+using fault_chooser = std::function<HRESULT(const char *call, int nth)>;
+void set_fault_chooser(fault_chooser chooser);
+
 // Counts one call of `call`; returns the planned result for this call, or DD_OK (0) when none.
 HRESULT fault_for_call(const char *call);
 

@@ -135,6 +135,9 @@ using namespace platform;
 HDC WINAPI CreateCompatibleDC(HDC compatible_with) {
   if (compatible_with && !device_context_at(compatible_with))
     return nullptr;
+  // Out of device contexts.
+  if (fault_for_call("CreateCompatibleDC"))
+    return nullptr;
   HDC handle = new_handle<HDC>();
   device_context dc;
   dc.selected = stock_bitmap();

@@ -110,6 +110,9 @@ ATOM WINAPI RegisterClassA(const WNDCLASSA *lpWndClass) {
     return 0;
   if (find_class(lpWndClass->lpszClassName))
     return 0;
+  // Out of room for classes: the window that names the class then cannot be made.
+  if (fault_for_call("RegisterClassA") != 0)
+    return 0;
   ATOM atom = static_cast<ATOM>(first_class_atom + g_classes.size());
   g_classes.push_back({atom, lpWndClass->lpfnWndProc, lpWndClass->lpszClassName});
   return atom;

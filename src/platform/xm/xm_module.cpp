@@ -1,15 +1,18 @@
 // Loading and rendering of an Extended Module over libopenmpt, shared by every output of the XM
-// player: the module is read through the caller's five file callbacks and decoded by libopenmpt.
+// player: the module is read through the caller's file callbacks, from its start to its end,
+// checked to hold what its headers announce, and decoded by libopenmpt.
 #include "xm_module.h"
 
 #include <libopenmpt/libopenmpt.h>
 
 #include <algorithm>
-#include <climits>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <string>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -27,60 +30,37 @@ struct file_callbacks {
 file_callbacks g_callbacks;
 std::vector<std::string> g_search_folders;
 
-// libopenmpt's view of a stream: the handle the open callback returned.
-struct stream_cursor {
-  xm_file_handle file;
-};
+// The file is read front to back in pieces of this size; libopenmpt then decodes it from memory.
+// Letting libopenmpt walk the file through the callbacks instead costs it some ten thousand small
+// reads and seeks for kavrin.dat.
+const int read_piece = 64 * 1024;
 
-std::size_t stream_read(void *stream, void *destination, std::size_t bytes) {
-  auto *cursor = static_cast<stream_cursor *>(stream);
-  std::size_t total = 0;
-  auto *out = static_cast<char *>(destination);
-  while (total < bytes) {
-    int chunk = int(std::min<std::size_t>(bytes - total, INT_MAX));
-    int got = g_callbacks.read(out + total, chunk, cursor->file);
-    if (got <= 0)
-      break;
-    total += std::size_t(std::min(got, chunk));
-  }
-  return total;
+// Appends up to one piece of the file to `bytes`; false at its end or on a read error, which
+// the callbacks do not tell apart.
+bool read_piece_into(xm_file_handle file, std::vector<char> &bytes) {
+  std::size_t had = bytes.size();
+  bytes.resize(had + read_piece);
+  int got = xm::file_call_fails("xm_file_read")
+                ? 0
+                : g_callbacks.read(bytes.data() + had, read_piece, file);
+  got = std::clamp(got, 0, read_piece);
+  bytes.resize(had + std::size_t(got));
+  return got > 0;
 }
 
-int stream_seek(void *stream, std::int64_t offset, int whence) {
-  auto *cursor = static_cast<stream_cursor *>(stream);
-  if (offset < INT_MIN || offset > INT_MAX)
-    return -1;
-  signed char origin;
-  switch (whence) {
-  case OPENMPT_STREAM_SEEK_SET:
-    origin = 0;
-    break;
-  case OPENMPT_STREAM_SEEK_CUR:
-    origin = 1;
-    break;
-  case OPENMPT_STREAM_SEEK_END:
-    // libopenmpt learns the file's size this way. A callback that cannot seek from the end
-    // fails here, and libopenmpt then reads the stream as an unseekable one.
-    origin = 2;
-    break;
-  default:
-    return -1;
-  }
-  return g_callbacks.seek(cursor->file, int(offset), origin) == 0 ? 0 : -1;
-}
-
-std::int64_t stream_tell(void *stream) {
-  auto *cursor = static_cast<stream_cursor *>(stream);
-  int position = g_callbacks.tell(cursor->file);
-  return position < 0 ? -1 : position;
-}
-
-bool begins_with_signature(xm_file_handle file) {
-  char head[xm_signature_length];
-  stream_cursor cursor{file};
-  if (stream_read(&cursor, head, sizeof head) != sizeof head)
-    return false;
-  return std::memcmp(head, xm_signature, xm_signature_length) == 0;
+// The whole file, when it begins as an Extended Module does; empty otherwise, after reading no
+// more than its first piece.
+std::vector<char> read_module_file(xm_file_handle file) {
+  std::vector<char> bytes;
+  bool more = read_piece_into(file, bytes);
+  while (more && bytes.size() < std::size_t(xm_signature_length))
+    more = read_piece_into(file, bytes);
+  if (bytes.size() < std::size_t(xm_signature_length) ||
+      std::memcmp(bytes.data(), xm_signature, xm_signature_length) != 0)
+    return {};
+  while (more)
+    more = read_piece_into(file, bytes);
+  return bytes;
 }
 
 // Whether `name` is something the open callback can read without waiting: a regular file, or
@@ -92,66 +72,11 @@ bool is_regular_file_or_missing(const char *name) {
   return !std::filesystem::exists(status) || std::filesystem::is_regular_file(status);
 }
 
-bool read_at(xm_file_handle file, std::int64_t offset, void *destination, std::size_t bytes) {
-  stream_cursor cursor{file};
-  return offset <= INT_MAX && g_callbacks.seek(file, int(offset), 0) == 0 &&
-         stream_read(&cursor, destination, bytes) == bytes;
-}
-
-std::uint32_t little_endian(const unsigned char *bytes, int count) {
-  std::uint32_t value = 0;
-  for (int i = count - 1; i >= 0; --i)
-    value = value << 8 | bytes[i];
-  return value;
-}
-
-// Whether the file holds every byte its headers announce: the song header, each pattern's header
-// and packed data, each instrument's header, sample headers and sample data. libopenmpt plays a
-// cut file as far as it goes; a file that ends early is damaged, and refused as the player reads
-// what the headers announce. Only version 1.04, the one FastTracker 2 writes, is walked.
-bool holds_what_it_announces(xm_file_handle file) {
-  unsigned char head[16];
-  if (!read_at(file, 58, head, 16))
-    return false;
-  if (little_endian(head, 2) != 0x0104)
-    return true;
-  std::int64_t at = 60 + std::int64_t(little_endian(head + 2, 4));
-  const std::uint32_t patterns = little_endian(head + 12, 2);
-  const std::uint32_t instruments = little_endian(head + 14, 2);
-  for (std::uint32_t i = 0; i < patterns; ++i) {
-    unsigned char pattern[9];
-    if (!read_at(file, at, pattern, sizeof pattern))
-      return false;
-    at += std::int64_t(little_endian(pattern, 4)) + little_endian(pattern + 7, 2);
-  }
-  const int sample_header_size = 40;
-  for (std::uint32_t i = 0; i < instruments; ++i) {
-    unsigned char instrument[29];
-    if (!read_at(file, at, instrument, sizeof instrument))
-      return false;
-    const std::uint32_t samples = little_endian(instrument + 27, 2);
-    std::int64_t sample_header = at + std::int64_t(little_endian(instrument, 4));
-    at = sample_header + std::int64_t(samples) * sample_header_size;
-    for (std::uint32_t s = 0; s < samples; ++s, sample_header += sample_header_size) {
-      unsigned char sample[18];
-      if (!read_at(file, sample_header, sample, sizeof sample))
-        return false;
-      std::int64_t length = little_endian(sample, 4);
-      // ModPlug's ADPCM samples: 16 bytes of table, then two samples a byte.
-      at += sample[17] == 0xAD ? 16 + (length + 1) / 2 : length;
-    }
-    if (at > INT_MAX)
-      return false;
-  }
-  unsigned char last;
-  return read_at(file, at - 1, &last, 1);
-}
-
 // Opens the file as it is named, else, for a relative name, in the first search folder that has
 // it. A name that stands for something other than a regular file (a FIFO, a folder, a device) is
 // refused where it is found, before the open callback could wait on it.
 xm_file_handle open_song_file(const char *file_name) {
-  if (!is_regular_file_or_missing(file_name))
+  if (xm::file_call_fails("xm_file_open") || !is_regular_file_or_missing(file_name))
     return 0;
   xm_file_handle file = g_callbacks.open(file_name);
   if (file != 0 || file_name[0] == '\0' || file_name[0] == '/')
@@ -166,14 +91,65 @@ xm_file_handle open_song_file(const char *file_name) {
   return 0;
 }
 
-openmpt_module *decode_module(xm_file_handle file) {
-  stream_cursor cursor{file};
-  openmpt_stream_callbacks stream = {stream_read, stream_seek, stream_tell};
+// The `count` bytes at `at`, little-endian; false when the file ends before them.
+bool read_little_endian(const std::vector<char> &bytes, std::uint64_t at, int count,
+                        std::uint32_t &value) {
+  if (at + std::uint64_t(count) > bytes.size())
+    return false;
+  value = 0;
+  for (int i = count - 1; i >= 0; --i)
+    value = value << 8 | static_cast<unsigned char>(bytes[std::size_t(at) + std::size_t(i)]);
+  return true;
+}
+
+// Whether the file holds every byte its headers announce: the song header, each pattern's header
+// and packed data, each instrument's header, sample headers and sample data. libopenmpt plays a
+// cut file as far as it goes; a file that ends early is damaged, and refused as the player reads
+// what the headers announce. Only version 1.04, the one FastTracker 2 writes, is walked.
+bool holds_what_it_announces(const std::vector<char> &bytes) {
+  std::uint32_t version = 0, header_size = 0, patterns = 0, instruments = 0;
+  if (!read_little_endian(bytes, 58, 2, version) ||
+      !read_little_endian(bytes, 60, 4, header_size) ||
+      !read_little_endian(bytes, 70, 2, patterns) || !read_little_endian(bytes, 72, 2, instruments))
+    return false;
+  if (version != 0x0104)
+    return true;
+  std::uint64_t at = 60 + std::uint64_t(header_size);
+  for (std::uint32_t i = 0; i < patterns; ++i) {
+    std::uint32_t pattern_header = 0, packed = 0;
+    if (!read_little_endian(bytes, at, 4, pattern_header) ||
+        !read_little_endian(bytes, at + 7, 2, packed))
+      return false;
+    at += std::uint64_t(pattern_header) + packed;
+  }
+  const int sample_header_size = 40;
+  for (std::uint32_t i = 0; i < instruments; ++i) {
+    std::uint32_t instrument_header = 0, samples = 0;
+    if (!read_little_endian(bytes, at, 4, instrument_header) ||
+        !read_little_endian(bytes, at + 27, 2, samples))
+      return false;
+    std::uint64_t sample_header = at + instrument_header;
+    at = sample_header + std::uint64_t(samples) * sample_header_size;
+    for (std::uint32_t s = 0; s < samples; ++s, sample_header += sample_header_size) {
+      std::uint32_t length = 0, kind = 0;
+      if (!read_little_endian(bytes, sample_header, 4, length) ||
+          !read_little_endian(bytes, sample_header + 17, 1, kind))
+        return false;
+      // ModPlug's ADPCM samples: 16 bytes of table, then two samples a byte.
+      at += kind == 0xAD ? 16 + (std::uint64_t(length) + 1) / 2 : length;
+    }
+    if (at > bytes.size())
+      return false;
+  }
+  return at <= bytes.size();
+}
+
+openmpt_module *decode_module(const std::vector<char> &bytes) {
   int error = 0;
   const char *error_message = nullptr;
-  openmpt_module *module =
-      openmpt_module_create2(stream, &cursor, openmpt_log_func_silent, nullptr,
-                             openmpt_error_func_ignore, nullptr, &error, &error_message, nullptr);
+  openmpt_module *module = openmpt_module_create_from_memory2(
+      bytes.data(), bytes.size(), openmpt_log_func_silent, nullptr, openmpt_error_func_ignore,
+      nullptr, &error, &error_message, nullptr);
   openmpt_free_string(error_message);
   return module;
 }
@@ -221,11 +197,10 @@ xm_song xm_load_song(const char *file_name, xm_sample_hook) {
   xm_file_handle file = open_song_file(file_name);
   if (file == 0)
     return nullptr;
-  openmpt_module *module = nullptr;
-  if (begins_with_signature(file) && holds_what_it_announces(file) &&
-      g_callbacks.seek(file, 0, 0) == 0)
-    module = decode_module(file);
+  std::vector<char> bytes = read_module_file(file);
   g_callbacks.close(file);
+  openmpt_module *module =
+      bytes.empty() || !holds_what_it_announces(bytes) ? nullptr : decode_module(bytes);
   if (!module)
     return nullptr;
   // Endless play: after the last order libopenmpt goes on at the module's restart position.

@@ -34,4 +34,9 @@ int render(song *playing, int rate, std::int16_t *stereo, int frames);
 // Releases a song that no output mixes any more.
 void destroy(song *finished);
 
+// Whether this call of a file callback ("xm_file_open" or "xm_file_read") fails as the callback can
+// fail on its own (no file, a read error): each output answers from its platform's fault plan, or
+// never.
+bool file_call_fails(const char *call);
+
 } // namespace xm

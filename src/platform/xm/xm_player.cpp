@@ -1,5 +1,6 @@
 // The XM player's output through the host: the song (xm_module.cpp) is mixed into the host's
 // audio output whenever the host asks for sound (on SDL that is SDL's own audio thread).
+#include "core/fault_plan.h"
 #include "host/host.h"
 #include "xm_module.h"
 #include "xm_stats.h"
@@ -93,6 +94,8 @@ void mix(void *, std::int16_t *stereo, int frames) {
 
 } // namespace
 
+bool xm::file_call_fails(const char *call) { return platform::fault_for_call(call) != 0; }
+
 bool xm_init_output(int rate, int) {
   if (!xm::callbacks_installed() || rate <= 0)
     return false;
@@ -103,12 +106,14 @@ bool xm_init_output(int rate, int) {
   g_mixed_song_last_time = false;
   g_priority_checked = false;
   g_opener_thread = std::this_thread::get_id();
-  g_output_open = platform::current_audio().open_audio(rate, mix, nullptr);
+  // A planned fault stands for a device that is busy or refuses the format.
+  g_output_open = platform::fault_for_call("xm_init_output") == 0 &&
+                  platform::current_audio().open_audio(rate, mix, nullptr);
   return g_output_open;
 }
 
 bool xm_play(xm_song song) {
-  if (!song || !g_output_open)
+  if (!song || !g_output_open || platform::fault_for_call("xm_play"))
     return false;
   platform::host_audio &host = platform::current_audio();
   host.lock_audio();

@@ -80,6 +80,9 @@ void release_buffers() {
 
 } // namespace
 
+// The native build has no fault plan: its file calls fail only on their own.
+bool xm::file_call_fails(const char *) { return false; }
+
 bool xm_init_output(int rate, int) {
   if (!xm::callbacks_installed() || rate <= 0)
     return false;
