@@ -83,11 +83,16 @@ struct expected_outcome {
 
 const opening_calls opening = opening_at_24_bits();
 
+// The calibration's frames on the test host's default clock, as worked out by hand for 60 Hz.
+int calibration_frames(const platform::test_host_settings &settings) {
+  EXPECT_EQ(settings.microseconds_per_vblank, test_support::figures_60_hz.microseconds_per_vblank);
+  return test_support::figures_60_hz.frames;
+}
+
 expected_outcome expected_for(const swept_call &c, HRESULT failure,
                               const platform::test_host_settings &settings) {
   const int opening_flips = test_support::opening_flip_count(true);
-  test_support::show_timing timing(settings, true);
-  const int calibration_end_flip = opening_flips + timing.calibrate();
+  const int calibration_end_flip = opening_flips + calibration_frames(settings);
   expected_outcome want;
   auto box = [&](const std::string &context, HRESULT shown, const std::string &debug = "") {
     want.how = ending::error_box;
@@ -138,9 +143,14 @@ expected_outcome expected_for(const swept_call &c, HRESULT failure,
     if (want.how == ending::in_order)
       want.flips_lost = 1;
     if (want.how == ending::in_order && c.flips_before < calibration_end_flip) {
-      test_support::show_timing failing(settings, true);
-      failing.failing_flips = {c.flips_before + 1 - opening_flips};
-      want.flips_lost = calibration_end_flip + 6 - (opening_flips + failing.calibrate() - 1);
+      // A failed flip waits for no blank, so every later calibration frame reads the clock one
+      // blank earlier than it would have: frame 62 then reads 4233 ms, exactly 1000 ms into the
+      // window, which does not close it, and frame 63 does. Only the flip of the frame that
+      // closed the window changes nothing.
+      const int failed_frame = c.flips_before + 1 - opening_flips;
+      const int frames = calibration_frames(settings);
+      const int frames_with_failure = failed_frame < frames ? frames + 1 : frames;
+      want.flips_lost = calibration_end_flip + 6 - (opening_flips + frames_with_failure - 1);
     }
   } else
     want.known = false;
@@ -236,9 +246,8 @@ TEST_P(FaultSweep, EveryCallThatCanFailEndsAsTheRulesSay) {
   platform::test_host_settings settings;
   settings.sound_device = true;
   settings.observe_every_flip = false;
-  test_support::show_timing timing(settings, true);
   const int opening_flips = test_support::opening_flip_count(true);
-  const int calibration_end_flip = opening_flips + timing.calibrate();
+  const int calibration_end_flip = opening_flips + calibration_frames(settings);
 
   whole_run_options options;
   options.files = {{"kavrin.dat", kavrin_bytes()}};
@@ -298,8 +307,7 @@ INSTANTIATE_TEST_SUITE_P(Parts, FaultSweep, testing::Range(0, sweep_parts),
 // the log written and every frame before it as the run without a failure showed it.
 TEST(FaultSweepOfTheShow, AFailingFlipInEitherStepOfACycleEndsTheShowAfterThatStep) {
   platform::test_host_settings settings;
-  test_support::show_timing timing(settings, true);
-  const int show_start = test_support::opening_flip_count(true) + timing.calibrate();
+  const int show_start = test_support::opening_flip_count(true) + calibration_frames(settings);
   const int first_step = 2, last_step = 3; // the cycle: a step with scroller 2's glyph, one without
   whole_run_options options;
   options.end_show_at_step = last_step + 1;
