@@ -1,8 +1,7 @@
 #include "capture/png_file.h"
+#include "capture/output_file.h"
 
 #include <zlib.h>
-
-#include <cstdio>
 
 namespace capture {
 namespace {
@@ -58,13 +57,13 @@ std::vector<std::uint8_t> encode_png(const std::uint8_t *pixels, int width, int 
 }
 
 bool write_png(const std::string &path, const std::uint8_t *pixels, int width, int height,
-               int channels) {
+               int channels, std::string *error) {
   std::vector<std::uint8_t> bytes = encode_png(pixels, width, height, channels);
-  std::FILE *file = std::fopen(path.c_str(), "wb");
-  if (!file)
-    return false;
-  bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  return std::fclose(file) == 0 && written;
+  std::string reason;
+  bool written = write_file_whole(path, bytes.data(), bytes.size(), reason);
+  if (error)
+    *error = reason;
+  return written;
 }
 
 } // namespace capture
