@@ -208,7 +208,10 @@ parse_outcome parse_capture_arguments(int argc, const char *const *argv, capture
     }
     scale_given = scale_given || code == option_scale;
     if (!take_value(code, optarg, options)) {
-      error = "not a valid value for " + option_name(code) + ": \"" + optarg + "\"";
+      std::string shown = optarg;
+      if (shown.size() > 40) // a long value is told by its beginning
+        shown = shown.substr(0, 40) + "...";
+      error = "not a valid value for " + option_name(code) + ": \"" + shown + "\"";
       return parse_outcome::usage_error;
     }
   }
