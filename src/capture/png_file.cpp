@@ -6,8 +6,9 @@
 namespace capture {
 namespace {
 
-// zlib's level 3: a show frame in about 30 KB where level 6 takes 25 KB and twice the time.
-const int compression_level = 3;
+// zlib's level 1: a show frame in about 33 KB, 7% more than level 3 in three quarters of
+// its time; level 6 takes 25 KB and four times as long.
+const int compression_level = 1;
 
 void put_u32(std::vector<std::uint8_t> &out, std::uint32_t value) {
   for (int shift = 24; shift >= 0; shift -= 8)
