@@ -532,17 +532,18 @@ TEST(CaptureProgram, AVideoLastsAsLongAsTheFramesWithItsSoundInStep) {
   }
 }
 
+// Also with the video in the output folder, which the capture makes.
 TEST(CaptureProgram, NoFramesMakesTheVideoSoundAndLogAlone) {
   std::string folder = folder_with_music();
   program_run run =
-      run_capture(folder, {"--frames", "30", "--video", "show.mp4", "--no-frames", "out"});
+      run_capture(folder, {"--frames", "30", "--video", "out/show.mp4", "--no-frames", "out"});
   ASSERT_EQ(run.status, 0) << run.err;
   std::vector<std::string> left;
   for (const fs::directory_entry &entry : fs::directory_iterator(folder + "/out"))
     left.push_back(entry.path().filename().string());
   std::sort(left.begin(), left.end());
-  EXPECT_EQ(left, (std::vector<std::string>{"kavrin.log", "music.wav"}));
-  EXPECT_EQ(probed(probe(folder + "/show.mp4"), "video", "nb_read_frames"), 30);
+  EXPECT_EQ(left, (std::vector<std::string>{"kavrin.log", "music.wav", "show.mp4"}));
+  EXPECT_EQ(probed(probe(folder + "/out/show.mp4"), "video", "nb_read_frames"), 30);
   remove_tree(folder);
 }
 
@@ -792,12 +793,14 @@ TEST(CaptureProgram, AnUnwritableFolderFailsNamingWhatCannotBeWritten) {
       {{"--frames", "30", "--video", disk.path + "/show.mp4", "out"},
        "brevantic-capture: cannot write " + disk.path + "/show.mp4: Read-only file system"},
   };
+  fs::create_directories(folder + "/out/frames");
+  std::ofstream(folder + "/out/frames/000001.png") << "an earlier capture's frame";
   for (const unwritable_case &c : cases) {
     program_run run = run_capture(folder, c.arguments);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(failure_lines(run.err), std::vector<std::string>{c.says}) << run.err;
   }
-  EXPECT_FALSE(fs::exists(folder + "/out"));
+  EXPECT_EQ(read_file(folder + "/out/frames/000001.png"), "an earlier capture's frame");
   remove_tree(folder);
 }
 

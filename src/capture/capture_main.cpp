@@ -240,13 +240,6 @@ int set_up_run(capture_run &run) {
     if (run.ffmpeg.empty())
       return fail("--video needs the ffmpeg program, which is not installed (on Debian: "
                   "apt-get install ffmpeg); nothing was captured");
-    // The video's folder is tried first: a video that cannot be written is known before
-    // anything of an earlier capture is removed or a frame is made.
-    run.video_path = fs::absolute(options.video_path).string();
-    std::FILE *probe = std::fopen(capture::partial_path(run.video_path).c_str(), "wb");
-    if (!probe)
-      return fail("cannot write " + run.video_path + ": " + std::strerror(errno));
-    std::fclose(probe);
   }
 
   std::error_code error;
@@ -262,6 +255,16 @@ int set_up_run(capture_run &run) {
     if (error)
       return fail("cannot make " + frames + ": " + error.message());
     run.frames_directory = frames;
+  }
+  if (!options.video_path.empty()) {
+    // The video's folder (which may be the output folder, just made) is tried before the run: a
+    // video that cannot be written is known before anything of an earlier capture is removed
+    // or a frame is made.
+    run.video_path = fs::absolute(options.video_path).string();
+    std::FILE *probe = std::fopen(capture::partial_path(run.video_path).c_str(), "wb");
+    if (!probe)
+      return fail("cannot write " + run.video_path + ": " + std::strerror(errno));
+    std::fclose(probe);
   }
   remove_earlier_capture(run.output, frames);
   run.wav_path = (output / "music.wav").string();
