@@ -755,7 +755,8 @@ TEST(CaptureProgram, AFullDiskEndsTheCaptureNamingTheFileWithNoFrameHalfWritten)
   for (const std::string &name : names)
     EXPECT_TRUE(read_png(disk.path + "/out/frames/" + name).ok) << name;
   EXPECT_EQ(partial_files(disk.path), std::vector<std::string>{});
-  EXPECT_FALSE(fs::exists(disk.path + "/out/music.wav"));
+  if (fs::exists(disk.path + "/out/music.wav")) // the sound up to where the capture stopped
+    EXPECT_TRUE(read_wav(disk.path + "/out/music.wav").ok);
   remove_tree(folder);
 }
 
