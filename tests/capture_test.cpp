@@ -533,6 +533,20 @@ TEST(CaptureProgram, AVideoLastsAsLongAsTheFramesWithItsSoundInStep) {
 }
 
 // Also with the video in the output folder, which the capture makes.
+// At 1000 Hz ffmpeg wants the most sound ahead of the pictures: the capture runs ahead of it.
+TEST(CaptureProgram, AVideoAtTheHighestRefreshEndsWithEveryBlank) {
+  std::string folder = folder_with_music();
+  program_run run = run_capture(folder, {"--frames", "400", "--refresh", "1000", "--video",
+                                         "show.mp4", "--no-frames", "out"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  wav_header wav = read_wav(folder + "/out/music.wav");
+  ASSERT_TRUE(wav.ok);
+  // Every blank of the show, at 1 ms each, flipped or not.
+  EXPECT_EQ(probed(probe(folder + "/show.mp4"), "video", "nb_read_frames"),
+            double(wav.frames * 1000 / 44100));
+  remove_tree(folder);
+}
+
 TEST(CaptureProgram, NoFramesMakesTheVideoSoundAndLogAlone) {
   std::string folder = folder_with_music();
   program_run run =

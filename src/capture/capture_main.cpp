@@ -57,6 +57,7 @@ struct capture_run {
   capture::frame_writer frames;
   capture::video_stream video;
   bool video_started = false;
+  bool video_refused = false; // ffmpeg took no more pictures: it has ended
   std::vector<std::uint32_t> xrgb;
   std::vector<std::uint8_t> rgb; // the last flip's picture
   std::chrono::steady_clock::time_point started, last_progress;
@@ -102,8 +103,11 @@ void stop_recording(capture_run &run, const std::string &failure) {
 
 void send_picture(capture_run &run) {
   // ffmpeg has ended when it takes no more; finish() says why.
-  if (run.video_started && !capture::send_video_picture(run.video, run.rgb.data(), run.rgb.size()))
+  if (run.video_started &&
+      !capture::send_video_picture(run.video, run.rgb.data(), run.rgb.size())) {
+    run.video_refused = true;
     stop_recording(run, "");
+  }
 }
 
 void record_frame(capture_run &run, const platform::pixel_buffer &front,
@@ -277,7 +281,8 @@ int set_up_run(capture_run &run) {
     std::uint32_t period = std::uint32_t((1000000 + options.refresh_hz / 2) / options.refresh_hz);
     if (!capture::start_video(run.video,
                               capture::video_arguments(run.ffmpeg, run.video_path, partial,
-                                                       options.video_scale, period))) {
+                                                       options.video_scale, period),
+                              period)) {
       std::remove(partial.c_str());
       return fail("cannot start " + run.ffmpeg + ": " + std::strerror(errno));
     }
@@ -361,8 +366,8 @@ int finish(capture_run &run, int result, const std::vector<platform::observed_me
   bool failed = !run.failure.empty() || result != 0 || run.flips == 0;
   if (run.video_started) {
     std::string partial = capture::partial_path(run.video_path);
-    int status = capture::finish_video(run.video, failed && !run.video.broken);
-    if (run.failure.empty() && (run.video.broken || (!failed && status != 0)))
+    int status = capture::finish_video(run.video, failed && !run.video_refused);
+    if (run.failure.empty() && (run.video_refused || (!failed && status != 0)))
       run.failure = "ffmpeg could not make " + run.video_path + " (exit status " +
                     std::to_string(status) + "): " + capture::last_video_message(run.video);
     else if (!failed && std::rename(partial.c_str(), run.video_path.c_str()) != 0)

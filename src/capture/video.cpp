@@ -60,22 +60,62 @@ bool write_all(int pipe, const void *bytes, std::size_t size) {
   return true;
 }
 
-void write_sound(video_stream &video) {
-  std::vector<std::int16_t> taken;
-  bool broken = false;
+void write_feed(pipe_feed &feed) {
+  std::vector<std::uint8_t> chunk;
   for (;;) {
     {
-      std::unique_lock<std::mutex> held(video.sound_lock);
-      video.sound_waiting.wait(held, [&] { return video.sound_closing || !video.sound.empty(); });
-      if (video.sound.empty())
+      std::unique_lock<std::mutex> held(feed.lock);
+      feed.waiting.wait(held, [&] { return feed.closing || !feed.chunks.empty(); });
+      if (feed.chunks.empty())
         break;
-      taken.swap(video.sound);
+      chunk.swap(feed.chunks.front());
+      feed.chunks.pop_front();
+      feed.queued_bytes -= chunk.size();
     }
-    broken = broken || !write_all(video.sound_pipe, taken.data(), taken.size() * 2);
-    taken.clear();
+    feed.room_free.notify_one();
+    if (!feed.broken && !write_all(feed.pipe, chunk.data(), chunk.size())) {
+      std::lock_guard<std::mutex> held(feed.lock);
+      feed.broken = true;
+    }
+    feed.room_free.notify_one();
   }
-  ::close(video.sound_pipe);
-  video.sound_pipe = -1;
+  ::close(feed.pipe);
+  feed.pipe = -1;
+}
+
+void start_feed(pipe_feed &feed, int pipe, std::size_t most_bytes) {
+  feed.pipe = pipe;
+  feed.most_bytes = most_bytes;
+  feed.thread = std::thread(write_feed, std::ref(feed));
+}
+
+// Queues a copy of the bytes, waiting while the queue is full; false once a write failed.
+bool feed_bytes(pipe_feed &feed, const void *bytes, std::size_t size) {
+  std::unique_lock<std::mutex> held(feed.lock);
+  feed.room_free.wait(held, [&] {
+    return feed.broken || feed.queued_bytes == 0 || feed.queued_bytes + size <= feed.most_bytes;
+  });
+  if (feed.broken)
+    return false;
+  const std::uint8_t *at = static_cast<const std::uint8_t *>(bytes);
+  feed.chunks.emplace_back(at, at + size);
+  feed.queued_bytes += size;
+  feed.waiting.notify_one();
+  return true;
+}
+
+// Lets the feed's thread end once it has written what is queued (or at once, when `discard`):
+// it then closes the pipe.
+void end_feed(pipe_feed &feed, bool discard) {
+  {
+    std::lock_guard<std::mutex> held(feed.lock);
+    feed.closing = true;
+    if (discard) {
+      feed.chunks.clear();
+      feed.queued_bytes = 0;
+    }
+  }
+  feed.waiting.notify_one();
 }
 
 void read_messages(video_stream &video, int pipe) {
@@ -170,7 +210,8 @@ std::vector<std::string> video_arguments(const std::string &ffmpeg, const std::s
   return arguments;
 }
 
-bool start_video(video_stream &video, const std::vector<std::string> &arguments) {
+bool start_video(video_stream &video, const std::vector<std::string> &arguments,
+                 std::uint32_t microseconds_per_blank) {
   int pictures[2], sound[2], messages[2];
   if (!make_pipe(pictures))
     return false;
@@ -218,26 +259,22 @@ bool start_video(video_stream &video, const std::vector<std::string> &arguments)
       ::close(fd);
     return false;
   }
-  video.picture_pipe = pictures[1];
-  video.sound_pipe = sound[1];
-  video.sound_thread = std::thread(write_sound, std::ref(video));
+  // A quarter of a second of pictures, and at least 64: at 1000 Hz ffmpeg was seen to want more
+  // than 76 ms of sound ahead of the pictures it takes.
+  std::size_t pictures_ahead = std::max<std::size_t>(64, 250000 / microseconds_per_blank);
+  start_feed(video.pictures, pictures[1], pictures_ahead * 320 * 240 * 3);
+  start_feed(video.sound, sound[1], std::size_t(-1));
   video.message_thread = std::thread(read_messages, std::ref(video), messages[0]);
   return true;
 }
 
 bool send_video_picture(video_stream &video, const std::uint8_t *rgb, std::size_t bytes) {
-  video.broken = video.broken || !write_all(video.picture_pipe, rgb, bytes);
-  return !video.broken;
+  return feed_bytes(video.pictures, rgb, bytes);
 }
 
 void send_video_sound(video_stream &video, const std::int16_t *stereo, std::int64_t frames) {
-  if (frames <= 0)
-    return;
-  {
-    std::lock_guard<std::mutex> held(video.sound_lock);
-    video.sound.insert(video.sound.end(), stereo, stereo + frames * 2);
-  }
-  video.sound_waiting.notify_one();
+  if (frames > 0)
+    feed_bytes(video.sound, stereo, std::size_t(frames) * 4);
 }
 
 int finish_video(video_stream &video, bool abandon) {
@@ -245,16 +282,12 @@ int finish_video(video_stream &video, bool abandon) {
     return -1;
   if (abandon)
     ::kill(video.ffmpeg, SIGTERM);
-  ::close(video.picture_pipe);
-  video.picture_pipe = -1;
-  {
-    std::lock_guard<std::mutex> held(video.sound_lock);
-    video.sound_closing = true;
-    if (abandon)
-      video.sound.clear();
-  }
-  video.sound_waiting.notify_one();
-  video.sound_thread.join();
+  // Both end before either is waited for: ffmpeg may need the end of the sound (its last short
+  // packet) before it reads the last pictures.
+  end_feed(video.pictures, abandon);
+  end_feed(video.sound, abandon);
+  video.pictures.thread.join();
+  video.sound.thread.join();
   int status = 0;
   pid_t waited;
   while ((waited = ::waitpid(video.ffmpeg, &status, 0)) < 0 && errno == EINTR) {

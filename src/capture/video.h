@@ -4,6 +4,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -24,25 +25,33 @@ std::vector<std::string> video_arguments(const std::string &ffmpeg, const std::s
                                          const std::string &output, int scale,
                                          std::uint32_t microseconds_per_blank);
 
+// One of ffmpeg's input pipes, written by a thread of its own from a queue. ffmpeg opens its
+// inputs one after the other before it reads them side by side, and reads a whole packet of
+// sound (1024 frames, 23 blanks at 1000 Hz) before it reads on: so the intro must be able to
+// run ahead of a pipe that ffmpeg is not reading yet, up to the queue's bound.
+struct pipe_feed {
+  int pipe = -1;
+  std::thread thread;
+  std::mutex lock;
+  std::condition_variable waiting, room_free;
+  std::deque<std::vector<std::uint8_t>> chunks;
+  std::size_t queued_bytes = 0, most_bytes = 0;
+  bool closing = false;
+  bool broken = false; // a write failed: ffmpeg has ended
+};
+
 struct video_stream {
   pid_t ffmpeg = -1;
-  int picture_pipe = -1;
-  bool broken = false; // a write failed: ffmpeg has ended
-  // The sound goes through a thread of its own, so that ffmpeg can always read the sound it
-  // needs to go on with the pictures, however it interleaves its reading.
-  std::thread sound_thread;
-  std::mutex sound_lock;
-  std::condition_variable sound_waiting;
-  std::vector<std::int16_t> sound;
-  bool sound_closing = false;
-  int sound_pipe = -1;
+  pipe_feed pictures; // a bounded queue: the intro waits for ffmpeg beyond it
+  pipe_feed sound;    // unbounded: it is small, and ffmpeg must always have the sound it needs
   // What ffmpeg writes to its standard error, kept to say why it failed.
   std::thread message_thread;
   std::string messages;
 };
 
-// Starts ffmpeg with `arguments`; false when it could not be started.
-bool start_video(video_stream &video, const std::vector<std::string> &arguments);
+// Starts ffmpeg with `arguments` (see video_arguments); false when it could not be started.
+bool start_video(video_stream &video, const std::vector<std::string> &arguments,
+                 std::uint32_t microseconds_per_blank);
 // False when ffmpeg does not take it: it has ended.
 bool send_video_picture(video_stream &video, const std::uint8_t *rgb, std::size_t bytes);
 void send_video_sound(video_stream &video, const std::int16_t *stereo, std::int64_t frames);
