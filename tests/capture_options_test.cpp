@@ -30,6 +30,9 @@ TEST(CaptureOptions, DefaultsWithOnlyTheFolder) {
   EXPECT_EQ(p.options.refresh_hz, 60);
   EXPECT_TRUE(p.options.events.empty());
   EXPECT_TRUE(p.options.video_path.empty());
+  EXPECT_EQ(p.options.video_scale, 2);
+  EXPECT_TRUE(p.options.write_frames);
+  EXPECT_EQ(p.options.threads, 0);
 }
 
 TEST(CaptureOptions, EveryOptionAndRepeatedInputInOrder) {
@@ -49,6 +52,18 @@ TEST(CaptureOptions, EveryOptionAndRepeatedInputInOrder) {
   EXPECT_EQ(p.options.events[2].what, capture::scripted_event::escape);
 }
 
+TEST(CaptureOptions, VideoOptionsValuesWithEqualsAndOptionsAfterTheFolder) {
+  parsed p = parse(
+      {"out", "--video=show.webm", "--scale", "4", "--no-frames", "--threads=1", "--frames=10"});
+  ASSERT_EQ(p.outcome, capture::parse_outcome::capture) << p.error;
+  EXPECT_EQ(p.options.output_directory, "out");
+  EXPECT_EQ(p.options.video_path, "show.webm");
+  EXPECT_EQ(p.options.video_scale, 4);
+  EXPECT_FALSE(p.options.write_frames);
+  EXPECT_EQ(p.options.threads, 1);
+  EXPECT_EQ(p.options.frames, 10);
+}
+
 TEST(CaptureOptions, AFolderNamedLikeAnOptionAfterTheDoubleDash) {
   parsed p = parse({"--depth", "16", "--", "--frames"});
   ASSERT_EQ(p.outcome, capture::parse_outcome::capture) << p.error;
@@ -56,9 +71,11 @@ TEST(CaptureOptions, AFolderNamedLikeAnOptionAfterTheDoubleDash) {
   EXPECT_EQ(p.options.depth, 16);
 }
 
-TEST(CaptureOptions, HelpWhereverItStands) {
+TEST(CaptureOptions, HelpAndVersionWhereverTheyStand) {
   EXPECT_EQ(parse({"--help"}).outcome, capture::parse_outcome::help);
   EXPECT_EQ(parse({"out", "-h"}).outcome, capture::parse_outcome::help);
+  EXPECT_EQ(parse({"--version"}).outcome, capture::parse_outcome::version);
+  EXPECT_EQ(parse({"out", "--frames", "5", "--version"}).outcome, capture::parse_outcome::version);
 }
 
 TEST(CaptureOptions, UsageErrorsSayWhatIsWrong) {
@@ -92,6 +109,13 @@ TEST(CaptureOptions, UsageErrorsSayWhatIsWrong) {
       {{"--key", "10:Space", "out"}, "not a valid value for --key: \"10:Space\""},
       {{"--click", "x", "out"}, "not a valid value for --click: \"x\""},
       {{"--video", "", "out"}, "not a valid value for --video: \"\""},
+      {{"--scale", "9", "--video", "v.mp4", "out"}, "not a valid value for --scale: \"9\""},
+      {{"--scale", "0", "--video", "v.mp4", "out"}, "not a valid value for --scale: \"0\""},
+      {{"--threads", "65", "out"}, "not a valid value for --threads: \"65\""},
+      {{"--no-frames=yes", "--video", "v.mp4", "out"}, "--no-frames takes no value"},
+      {{"--scale", "4", "out"}, "--scale is for the video: it needs --video FILE"},
+      {{"--no-frames", "out"}, "--no-frames is for the video: it needs --video FILE"},
+      {{"--fps=60", "out"}, "unknown option --fps"},
       {{"--frames", "100000", "--refresh", "1", "out"},
        "--frames 100000 at 1 Hz is more than six hours of show"},
   };
@@ -100,6 +124,43 @@ TEST(CaptureOptions, UsageErrorsSayWhatIsWrong) {
     EXPECT_EQ(p.outcome, capture::parse_outcome::usage_error) << c.error;
     EXPECT_EQ(p.error, c.error);
   }
+}
+
+// Every option with a value refuses what is empty, negative, too large, not a number or too
+// long, and says so in one line.
+TEST(CaptureOptions, EveryOptionRefusesEmptyNegativeHugeNonNumericAndOverlongValues) {
+  const std::string overlong_number(5000, '1');
+  const std::string overlong_path(5000, 'a');
+  const std::string overlong_name = "videos/" + std::string(300, 'v') + ".mp4";
+  struct option_case {
+    const char *option;
+    std::vector<std::string> bad_values;
+  };
+  const option_case cases[] = {
+      {"--frames", {"", "-1", "1000001", "99999999999999999999", "many", overlong_number}},
+      {"--depth", {"", "-24", "2400000000", "deep", overlong_number}},
+      {"--refresh", {"", "-60", "1000000", "fast", overlong_number}},
+      {"--key", {"", "-5:space", "99999999999:space", "five:space", overlong_number + ":space"}},
+      {"--click", {"", "-5", "99999999999", "five", overlong_number}},
+      {"--scale", {"", "-2", "4294967298", "four", overlong_number}},
+      {"--threads", {"", "-1", "4294967297", "two", overlong_number}},
+      {"--video", {"", overlong_path, overlong_name}},
+  };
+  for (const option_case &c : cases)
+    for (const std::string &value : c.bad_values) {
+      SCOPED_TRACE(std::string(c.option) + " " + value.substr(0, 40));
+      parsed p = parse({c.option, value.c_str(), "--video", "v.mp4", "out"});
+      if (std::string(c.option) == "--video") // the second --video is the one that counts
+        p = parse({"--video", value.c_str(), "out"});
+      EXPECT_EQ(p.outcome, capture::parse_outcome::usage_error);
+      EXPECT_EQ(p.error.rfind(std::string("not a valid value for ") + c.option + ": \"", 0), 0u)
+          << p.error;
+      EXPECT_EQ(p.error.find('\n'), std::string::npos);
+      EXPECT_LE(p.error.size(), 120u) << "a long value is shortened where it is shown";
+    }
+  parsed folder = parse({overlong_path.c_str()});
+  EXPECT_EQ(folder.outcome, capture::parse_outcome::usage_error);
+  EXPECT_EQ(folder.error, "the output folder's name is too long");
 }
 
 } // namespace

@@ -11,11 +11,14 @@
 #include <png.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -146,22 +149,59 @@ wav_header read_wav(const std::string &path) {
   return wav;
 }
 
-TEST(CaptureProgram, BadArgumentsGetTheUsageAndStatus2) {
+TEST(CaptureProgram, BadArgumentsGetOneLineTheUsageAndStatus2) {
   std::string folder = make_temporary_directory();
-  const std::vector<std::vector<std::string>> cases = {
-      {}, {"--depth", "8", "out"}, {"--frames"}, {"--bogus", "out"}, {"a", "b"}};
+  std::vector<std::vector<std::string>> cases = {
+      {},
+      {"--depth", "8", "out"},
+      {"--frames"},
+      {"--bogus", "out"},
+      {"a", "b"},
+      {"--scale", "4", "out"},
+      {"--no-frames", "out"},
+      {"--no-frames=1", "--video", "v.mp4", "out"},
+      {"--scale", "9", "--video", "v.mp4", "out"},
+  };
+  // Every option with a value: empty, negative, huge, not a number, too long.
+  const std::string overlong(5000, '7');
+  for (const char *option :
+       {"--frames", "--depth", "--refresh", "--click", "--scale", "--threads", "--key"}) {
+    std::string suffix = std::string(option) == "--key" ? ":space" : "";
+    for (const std::string &value : {std::string(""), std::string("-3"), std::string("99999999999"),
+                                     std::string("three"), overlong})
+      cases.push_back({option, value + suffix, "--video", "v.mp4", "out"});
+  }
+  cases.push_back({"--video", "", "out"});
+  cases.push_back({"--video", std::string(5000, 'v') + ".mp4", "out"});
+  cases.push_back({std::string(5000, 'o')});
   for (const std::vector<std::string> &arguments : cases) {
+    std::string shown;
+    for (const std::string &argument : arguments)
+      shown += argument.substr(0, 20) + " ";
+    SCOPED_TRACE(shown);
     program_run run = run_capture(folder, arguments);
     EXPECT_EQ(run.status, 2) << run.err;
     EXPECT_EQ(run.err.rfind("brevantic-capture: ", 0), 0u) << run.err;
-    EXPECT_NE(run.err.find("usage: brevantic-capture [--frames N]"), std::string::npos);
+    // One line that says what is wrong, a blank line, the usage.
+    std::size_t usage = run.err.find("usage: brevantic-capture [--frames N]");
+    EXPECT_EQ(run.err.find('\n'), usage - 2) << run.err;
     EXPECT_TRUE(run.out.empty());
   }
   EXPECT_FALSE(fs::exists(folder + "/out"));
+  remove_tree(folder);
+}
 
+TEST(CaptureProgram, HelpAndVersionOnStandardOutputWithStatus0) {
+  std::string folder = make_temporary_directory();
   program_run help = run_capture(folder, {"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.out.rfind("usage: brevantic-capture", 0), 0u) << help.out;
+  EXPECT_NE(help.out.find("--scale N"), std::string::npos) << help.out;
+  EXPECT_TRUE(help.err.empty());
+  program_run version = run_capture(folder, {"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, "brevantic-capture " BREVANTIC_VERSION "\n");
+  EXPECT_TRUE(version.err.empty());
   remove_tree(folder);
 }
 
@@ -288,17 +328,23 @@ TEST(CaptureProgram, TheSoundLastsAsLongAsTheFramesAtAnyRefresh) {
   }
 }
 
-TEST(CaptureProgram, TwoCapturesOfThe300FirstFlipsGiveTheSameBytesInTheirPhases) {
+TEST(CaptureProgram, CapturesOnOneOrTwoThreadsGiveTheSameBytesInTheirPhases) {
   std::string folder = folder_with_music();
-  ASSERT_EQ(run_capture(folder, {"--frames", "300", "one"}).status, 0);
-  ASSERT_EQ(run_capture(folder, {"--frames", "300", "two"}).status, 0);
+  ASSERT_EQ(run_capture(folder, {"--frames", "300", "--threads", "2", "one"}).status, 0);
+  ASSERT_EQ(run_capture(folder, {"--frames", "300", "--threads", "2", "two"}).status, 0);
+  ASSERT_EQ(run_capture(folder, {"--frames", "300", "--threads", "1", "single"}).status, 0);
   std::vector<std::string> names = frame_names(folder + "/one/frames");
   ASSERT_EQ(names, frame_names(folder + "/two/frames"));
+  ASSERT_EQ(names, frame_names(folder + "/single/frames"));
   std::vector<std::string> files = {"music.wav", "kavrin.log"};
   for (const std::string &name : names)
     files.push_back("frames/" + name);
-  for (const std::string &file : files)
-    ASSERT_TRUE(read_file(folder + "/one/" + file) == read_file(folder + "/two/" + file)) << file;
+  for (const std::string &file : files) {
+    std::string bytes = read_file(folder + "/one/" + file);
+    ASSERT_FALSE(bytes.empty()) << file;
+    ASSERT_TRUE(bytes == read_file(folder + "/two/" + file)) << file;
+    ASSERT_TRUE(bytes == read_file(folder + "/single/" + file)) << file;
+  }
 
   // The 300 flips in their phases: the opening's four effects, the calibration, then show steps
   // of six flips, each frame as the artwork and the arithmetic make it.
@@ -358,45 +404,159 @@ TEST(CaptureProgram, AnEarlierCaptureInTheSameFolderLeavesNoFrameBehind) {
 
 namespace {
 
-// What ffprobe says of a video: "stream|codec_type=video|width=320|..." lines.
-std::string probe(const std::string &video) {
-  std::string command = "ffprobe -v error -count_frames -show_entries "
-                        "stream=codec_type,width,height,nb_read_frames,duration -of compact '" +
-                        video + "' 2>&1";
+// What a command writes to its standard output.
+std::string output_of(const std::string &command) {
   std::string output;
   if (std::FILE *pipe = ::popen(command.c_str(), "r")) {
-    char buffer[256];
-    while (std::fgets(buffer, sizeof buffer, pipe))
-      output += buffer;
+    char buffer[65536];
+    std::size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+      output.append(buffer, got);
     ::pclose(pipe);
   }
   return output;
 }
 
-TEST(CaptureProgram, AVideoWithSoundOfEveryBlankThroughFfmpeg) {
-  std::string folder = folder_with_music();
-  program_run run = run_capture(folder, {"--frames", "120", "--video", "show.mp4", "out"});
-  std::size_t frames = frame_names(folder + "/out/frames").size();
-  if (frames == 0) {
-    EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.err.find("the run showed no frame, so there is no video"), std::string::npos)
-        << run.err;
-    EXPECT_FALSE(fs::exists(folder + "/show.mp4"));
-  } else {
-    // The opening flips at every blank, so the video holds each flip once, then the sound's
-    // length.
+// What ffprobe says of a video's streams: "stream|codec_name=h264|width=320|..." lines.
+std::string probe(const std::string &video) {
+  return output_of("ffprobe -v error -count_frames -show_entries "
+                   "stream=codec_type,codec_name,width,height,nb_read_frames,duration "
+                   "-of compact '" +
+                   video + "' 2>&1");
+}
+
+// A number that ffprobe wrote as "name=value".
+double probed(const std::string &text, const std::string &stream, const std::string &name) {
+  std::size_t line = text.find("codec_type=" + stream);
+  std::size_t at = text.find(name + "=", line);
+  return line == std::string::npos || at == std::string::npos
+             ? -1
+             : std::atof(text.c_str() + at + name.size() + 1);
+}
+
+std::vector<std::int16_t> samples_of(const std::string &bytes, std::size_t skip) {
+  std::vector<std::int16_t> samples((bytes.size() - std::min(bytes.size(), skip)) / 2);
+  if (!samples.empty())
+    std::memcpy(samples.data(), bytes.data() + skip, samples.size() * 2);
+  return samples;
+}
+
+// The shift, in sound frames, that best lines up `heard` with `made` over a stretch of music.
+int best_alignment(const std::vector<std::int16_t> &made, const std::vector<std::int16_t> &heard) {
+  const int from = 4410, length = 22050, most_shift = 2000;
+  double best = -1e300;
+  int best_shift = 0;
+  for (int shift = -most_shift; shift <= most_shift; ++shift) {
+    double sum = 0;
+    for (int i = from; i < from + length; ++i) {
+      std::size_t j = std::size_t(i + shift) * 2;
+      if (j + 1 < heard.size())
+        sum += double(made[std::size_t(i) * 2] + made[std::size_t(i) * 2 + 1]) *
+               double(heard[j] + heard[j + 1]);
+    }
+    if (sum > best) {
+      best = sum;
+      best_shift = shift;
+    }
+  }
+  return best_shift;
+}
+
+// A video in each container a browser plays: its pictures, one for every vertical blank, last as
+// long as the frames and the WAV, and its sound starts with the first flip.
+TEST(CaptureProgram, AVideoLastsAsLongAsTheFramesWithItsSoundInStep) {
+  struct container_case {
+    const char *name, *video_codec, *audio_codec;
+    double tolerance; // seconds
+  };
+  // MP4 keeps times in microseconds; WebM in whole milliseconds, and Opus's 6.5 ms pre-skip
+  // leaves its sound starting up to 7 ms before the picture, under half a frame.
+  for (container_case c : {container_case{"show.mp4", "h264", "aac", 0.001},
+                           container_case{"show.webm", "vp9", "opus", 0.008}}) {
+    SCOPED_TRACE(c.name);
+    std::string folder = folder_with_music();
+    program_run run = run_capture(folder, {"--frames", "150", "--video", c.name, "out"});
     ASSERT_EQ(run.status, 0) << run.err;
-    std::string seconds = std::to_string(double(frames) / 60).substr(0, 5);
-    std::string video = probe(folder + "/show.mp4");
-    EXPECT_NE(video.find("stream|codec_type=video|width=320|height=240|duration=" + seconds),
+    std::size_t frames = frame_names(folder + "/out/frames").size();
+    ASSERT_EQ(frames, 150u);
+    wav_header wav = read_wav(folder + "/out/music.wav");
+    ASSERT_TRUE(wav.ok);
+    double seconds = double(wav.frames) / 44100;
+    // The opening flips at every blank: one picture for each flip.
+    EXPECT_NEAR(seconds, 150 * 0.016667, 1e-4);
+
+    std::string video = probe(folder + "/" + c.name);
+    EXPECT_NE(video.find("codec_name=" + std::string(c.video_codec) + "|codec_type=video"),
               std::string::npos)
         << video;
-    EXPECT_NE(video.find("|nb_read_frames=" + std::to_string(frames) + "\n"), std::string::npos)
+    EXPECT_NE(video.find("codec_name=" + std::string(c.audio_codec) + "|codec_type=audio"),
+              std::string::npos)
         << video;
-    EXPECT_NE(video.find("stream|codec_type=audio|duration=" + seconds), std::string::npos)
-        << video;
+    EXPECT_EQ(probed(video, "video", "width"), 640) << video; // scale 2 unless told
+    EXPECT_EQ(probed(video, "video", "height"), 480) << video;
+    EXPECT_EQ(probed(video, "video", "nb_read_frames"), 150) << video;
+    if (std::string(c.name) == "show.mp4") {
+      // WebM keeps no stream durations; both containers' total is checked below.
+      EXPECT_NEAR(probed(video, "video", "duration"), seconds, 0.002) << video;
+      EXPECT_NEAR(probed(video, "audio", "duration"), seconds, 0.002) << video;
+      // The index stands before the pictures, so that a page can play while it loads.
+      std::string bytes = read_file(folder + "/" + c.name);
+      EXPECT_LT(bytes.find("moov"), bytes.find("mdat"));
+    }
+    double total =
+        std::atof(output_of("ffprobe -v error -show_entries format=duration -of csv=p=0 '" +
+                            folder + "/" + c.name + "'")
+                      .c_str());
+    EXPECT_NEAR(total, seconds, c.tolerance + 0.001);
+    // The first sound to be heard comes with the first picture.
+    std::string first = output_of("ffprobe -v error -read_intervals %+0.2 -show_frames "
+                                  "-show_entries frame=media_type,pts_time -of csv '" +
+                                  folder + "/" + c.name + "'");
+    std::size_t audio_at = first.find("frame,audio,"), video_at = first.find("frame,video,");
+    ASSERT_TRUE(audio_at != std::string::npos && video_at != std::string::npos) << first;
+    EXPECT_NEAR(std::atof(first.c_str() + audio_at + 12), std::atof(first.c_str() + video_at + 12),
+                c.tolerance)
+        << first;
+
+    std::vector<std::int16_t> made =
+        samples_of(test_support::read_file(folder + "/out/music.wav"), 44);
+    std::vector<std::int16_t> heard =
+        samples_of(output_of("ffmpeg -v error -i '" + folder + "/" + c.name +
+                             "' -map 0:a -f s16le -ar 44100 -ac 2 -"),
+                   0);
+    ASSERT_GT(heard.size(), 44100u);
+    EXPECT_EQ(best_alignment(made, heard), 0);
+    EXPECT_FALSE(fs::exists(folder + "/.partial-" + c.name));
+    remove_tree(folder);
   }
-  EXPECT_FALSE(fs::exists(folder + "/out/.frames.ffconcat"));
+}
+
+// Also with the video in the output folder, which the capture makes.
+// At 1000 Hz ffmpeg wants the most sound ahead of the pictures: the capture runs ahead of it.
+TEST(CaptureProgram, AVideoAtTheHighestRefreshEndsWithEveryBlank) {
+  std::string folder = folder_with_music();
+  program_run run = run_capture(folder, {"--frames", "400", "--refresh", "1000", "--video",
+                                         "show.mp4", "--no-frames", "out"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  wav_header wav = read_wav(folder + "/out/music.wav");
+  ASSERT_TRUE(wav.ok);
+  // Every blank of the show, at 1 ms each, flipped or not.
+  EXPECT_EQ(probed(probe(folder + "/show.mp4"), "video", "nb_read_frames"),
+            double(wav.frames * 1000 / 44100));
+  remove_tree(folder);
+}
+
+TEST(CaptureProgram, NoFramesMakesTheVideoSoundAndLogAlone) {
+  std::string folder = folder_with_music();
+  program_run run =
+      run_capture(folder, {"--frames", "30", "--video", "out/show.mp4", "--no-frames", "out"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::vector<std::string> left;
+  for (const fs::directory_entry &entry : fs::directory_iterator(folder + "/out"))
+    left.push_back(entry.path().filename().string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"kavrin.log", "music.wav", "show.mp4"}));
+  EXPECT_EQ(probed(probe(folder + "/out/show.mp4"), "video", "nb_read_frames"), 30);
   remove_tree(folder);
 }
 
@@ -439,6 +599,220 @@ TEST(CaptureProgram, SpaceShowsTheMeterFromTheNextStepOn) {
       ASSERT_LE(last_row, 238) << "flip " << flip;
     }
   }
+  remove_tree(folder);
+}
+
+} // namespace
+
+namespace {
+
+// One picture of a video, decoded by ffmpeg as RGB: the 0-based `index`.
+std::string decoded_picture(const std::string &video, int index) {
+  return output_of("ffmpeg -v error -i '" + video + "' -vf 'select=eq(n\\," +
+                   std::to_string(index) + ")' -frames:v 1 -f rawvideo -pix_fmt rgb24 -");
+}
+
+class ScaledVideo : public testing::TestWithParam<int> {};
+
+// Every display pixel is an N×N block of the video, and where a glyph's one-pixel black outline
+// meets a colour, both keep their colours: the chroma of neither spreads into the other.
+TEST_P(ScaledVideo, EveryDisplayPixelASharpBlockThatKeepsTheOutlinesColour) {
+  const int scale = GetParam(), flips = 400; // the scrollers' first glyphs are in by then
+  std::string folder = folder_with_music();
+  program_run run = run_capture(folder, {"--frames", std::to_string(flips), "--video", "show.mp4",
+                                         "--scale", std::to_string(scale), "out"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  rgb_picture shown =
+      read_png(folder + "/out/frames/" + frame_names(folder + "/out/frames").back());
+  ASSERT_TRUE(shown.ok);
+  std::string video = probe(folder + "/show.mp4");
+  const int width = 320 * scale, height = 240 * scale;
+  ASSERT_EQ(probed(video, "video", "width"), width) << video;
+  ASSERT_EQ(probed(video, "video", "height"), height) << video;
+  // The last picture is the last flip's.
+  int pictures = int(probed(video, "video", "nb_read_frames"));
+  std::string decoded = decoded_picture(folder + "/show.mp4", pictures - 1);
+  ASSERT_EQ(decoded.size(), std::size_t(width) * std::size_t(height) * 3);
+
+  auto source = [&](int x, int y, int c) {
+    return int(shown.rgb[std::size_t(y * 320 + x) * 3 + c]);
+  };
+  // The block's mean colour, and how far apart its pixels are.
+  auto block = [&](int x, int y, double mean[3]) {
+    int spread = 0;
+    for (int c = 0; c < 3; ++c) {
+      int low = 255, high = 0, sum = 0;
+      for (int by = 0; by < scale; ++by)
+        for (int bx = 0; bx < scale; ++bx) {
+          int value = std::uint8_t(decoded[(std::size_t(y * scale + by) * std::size_t(width) +
+                                            std::size_t(x * scale + bx)) *
+                                               3 +
+                                           std::size_t(c)]);
+          low = std::min(low, value);
+          high = std::max(high, value);
+          sum += value;
+        }
+      mean[c] = double(sum) / (scale * scale);
+      spread = std::max(spread, high - low);
+    }
+    return spread;
+  };
+  auto error_at = [&](int x, int y) {
+    double mean[3];
+    block(x, y, mean);
+    double error = 0;
+    for (int c = 0; c < 3; ++c)
+      error = std::max(error, std::abs(mean[c] - source(x, y, c)));
+    return error;
+  };
+  int blurred_blocks = 0, edge_pixels = 0;
+  double worst = 0, sum = 0;
+  for (int y = 1; y < 239; ++y)
+    for (int x = 1; x < 319; ++x) {
+      double mean[3];
+      blurred_blocks += block(x, y, mean) > 40;
+      bool outline =
+          y >= 120 && y < 237 && source(x, y, 0) + source(x, y, 1) + source(x, y, 2) == 0;
+      if (!outline)
+        continue;
+      const int around[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
+      for (const auto &step : around) {
+        int nx = x + step[0], ny = y + step[1];
+        if (std::max({source(nx, ny, 0), source(nx, ny, 1), source(nx, ny, 2)}) < 96)
+          continue; // not a colour the outline stands against
+        for (double error : {error_at(x, y), error_at(nx, ny)}) {
+          worst = std::max(worst, error);
+          sum += error;
+          ++edge_pixels;
+        }
+      }
+    }
+  ASSERT_GT(edge_pixels, 200) << "no glyph on the last flip";
+  double mean_error = sum / edge_pixels;
+  EXPECT_LE(mean_error, 10) << "scale " << scale;
+  EXPECT_LE(worst, 64) << "scale " << scale;
+  // Nearest sampling: no block runs from one colour into another.
+  EXPECT_LE(blurred_blocks, 320 * 240 / 200) << "scale " << scale;
+  std::printf("scale %d: outline edge pixels %d, mean error %.1f, worst %.1f, blurred blocks %d\n",
+              scale, edge_pixels, mean_error, worst, blurred_blocks);
+  remove_tree(folder);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryScale, ScaledVideo, testing::Range(1, 9));
+
+} // namespace
+
+namespace {
+
+// A tmpfs mounted on a fresh folder for one test, unmounted and removed with it. Mounting needs
+// root, as in CI; elsewhere `why_not` says why there is none.
+struct mounted_tmpfs {
+  std::string path, why_not;
+  mounted_tmpfs(const char *options) : path(make_temporary_directory()) {
+    if (::mount("tmpfs", path.c_str(), "tmpfs", 0, options) != 0)
+      why_not = std::string("cannot mount a tmpfs here: ") + std::strerror(errno);
+  }
+  ~mounted_tmpfs() {
+    if (why_not.empty())
+      ::umount2(path.c_str(), MNT_DETACH);
+    remove_tree(path);
+  }
+  void make_read_only() {
+    if (why_not.empty() &&
+        ::mount("tmpfs", path.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr) != 0)
+      why_not = std::string("cannot make the tmpfs read-only: ") + std::strerror(errno);
+  }
+};
+
+// The lines of the capture's own that say something failed (progress lines aside).
+std::vector<std::string> failure_lines(const std::string &err) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < err.size()) {
+    std::size_t end = err.find('\n', start);
+    std::string line = err.substr(start, end - start);
+    if (line.find(" frames, ") == std::string::npos)
+      lines.push_back(line);
+    start = end == std::string::npos ? err.size() : end + 1;
+  }
+  return lines;
+}
+
+std::vector<std::string> partial_files(const std::string &folder) {
+  std::vector<std::string> found;
+  std::error_code ignored;
+  for (const fs::directory_entry &entry : fs::recursive_directory_iterator(folder, ignored))
+    if (entry.path().filename().string().rfind(".partial-", 0) == 0)
+      found.push_back(entry.path().string());
+  return found;
+}
+
+TEST(CaptureProgram, AFullDiskEndsTheCaptureNamingTheFileWithNoFrameHalfWritten) {
+  mounted_tmpfs disk("size=1m");
+  if (!disk.why_not.empty())
+    GTEST_SKIP() << disk.why_not;
+  std::string folder = folder_with_music();
+  program_run run = run_capture(folder, {"--frames", "300", disk.path + "/out"});
+  EXPECT_EQ(run.status, 1);
+  std::vector<std::string> lines = failure_lines(run.err);
+  ASSERT_EQ(lines.size(), 1u) << run.err;
+  EXPECT_EQ(lines[0].rfind("brevantic-capture: cannot write " + disk.path + "/out/", 0), 0u)
+      << lines[0];
+  EXPECT_NE(lines[0].find(": No space left on device"), std::string::npos) << lines[0];
+  // What stands under a frame's name is a whole picture; nothing partial is left.
+  std::vector<std::string> names = frame_names(disk.path + "/out/frames");
+  EXPECT_FALSE(names.empty());
+  EXPECT_LT(names.size(), 300u);
+  for (const std::string &name : names)
+    EXPECT_TRUE(read_png(disk.path + "/out/frames/" + name).ok) << name;
+  EXPECT_EQ(partial_files(disk.path), std::vector<std::string>{});
+  if (fs::exists(disk.path + "/out/music.wav")) // the sound up to where the capture stopped
+    EXPECT_TRUE(read_wav(disk.path + "/out/music.wav").ok);
+  remove_tree(folder);
+}
+
+TEST(CaptureProgram, AVideoOnAFullDiskFailsNamingItAndLeavesNoPartOfIt) {
+  mounted_tmpfs disk("size=256k");
+  if (!disk.why_not.empty())
+    GTEST_SKIP() << disk.why_not;
+  std::string folder = folder_with_music();
+  std::string video = disk.path + "/show.mp4";
+  program_run run =
+      run_capture(folder, {"--frames", "300", "--video", video, "--no-frames", "out"});
+  EXPECT_EQ(run.status, 1);
+  std::vector<std::string> lines = failure_lines(run.err);
+  ASSERT_EQ(lines.size(), 1u) << run.err;
+  EXPECT_EQ(lines[0].rfind("brevantic-capture: ffmpeg could not make " + video + " ", 0), 0u)
+      << lines[0];
+  EXPECT_TRUE(fs::is_empty(disk.path));
+  remove_tree(folder);
+}
+
+TEST(CaptureProgram, AnUnwritableFolderFailsNamingWhatCannotBeWritten) {
+  mounted_tmpfs disk("size=1m");
+  disk.make_read_only();
+  if (!disk.why_not.empty())
+    GTEST_SKIP() << disk.why_not;
+  std::string folder = folder_with_music();
+  struct unwritable_case {
+    std::vector<std::string> arguments;
+    std::string says;
+  };
+  const unwritable_case cases[] = {
+      {{"--frames", "30", disk.path + "/out"},
+       "brevantic-capture: cannot make " + disk.path + "/out: Read-only file system"},
+      // Known before any frame is made.
+      {{"--frames", "30", "--video", disk.path + "/show.mp4", "out"},
+       "brevantic-capture: cannot write " + disk.path + "/show.mp4: Read-only file system"},
+  };
+  fs::create_directories(folder + "/out/frames");
+  std::ofstream(folder + "/out/frames/000001.png") << "an earlier capture's frame";
+  for (const unwritable_case &c : cases) {
+    program_run run = run_capture(folder, c.arguments);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(failure_lines(run.err), std::vector<std::string>{c.says}) << run.err;
+  }
+  EXPECT_EQ(read_file(folder + "/out/frames/000001.png"), "an earlier capture's frame");
   remove_tree(folder);
 }
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -11,13 +12,47 @@
 
 namespace {
 
-TEST(CaptureVideo, FrameListGivesEachPictureItsTimeAndQuotesPaths) {
-  std::string list =
-      capture::frame_list({"/out/frames/000001.png", "/it's/000002.png"}, {16667, 1000000});
-  EXPECT_EQ(list, "ffconcat version 1.0\n"
-                  "file '/out/frames/000001.png'\nduration 0.016667\n"
-                  "file '/it'\\''s/000002.png'\nduration 1.000000\n"
-                  "file '/it'\\''s/000002.png'\n");
+// The value that follows `option` in the command line, or "" when it is not there.
+std::string value_of(const std::vector<std::string> &arguments, const std::string &option) {
+  auto found = std::find(arguments.begin(), arguments.end(), option);
+  return found == arguments.end() || found + 1 == arguments.end() ? "" : *(found + 1);
+}
+
+TEST(CaptureVideo, EncoderAndColourFollowTheNameAndTheScale) {
+  struct encoding_case {
+    const char *name;
+    int scale;
+    const char *video_codec, *audio_codec, *filter;
+  };
+  const encoding_case cases[] = {
+      {"show.mp4", 2, "libx264", "aac",
+       "scale=640:480:flags=neighbor:out_color_matrix=bt709:out_range=tv,format=yuv420p"},
+      {"SHOW.MP4", 4, "libx264", "aac",
+       "scale=1280:960:flags=neighbor:out_color_matrix=bt709:out_range=tv,format=yuv420p"},
+      {"show.mp4", 1, "libx264", "aac",
+       "scale=320:240:flags=neighbor:out_color_matrix=bt709:out_range=tv,format=yuv444p"},
+      {"show.mov", 3, "libx264", "aac",
+       "scale=960:720:flags=neighbor:out_color_matrix=bt709:out_range=tv,format=yuv444p"},
+      {"show.webm", 8, "libvpx-vp9", "libopus",
+       "scale=2560:1920:flags=neighbor:out_color_matrix=bt709:out_range=tv,format=yuv420p"},
+      {"show.webm", 5, "libvpx-vp9", "libopus",
+       "scale=1600:1200:flags=neighbor:out_color_matrix=bt709:out_range=tv,format=yuv444p"},
+      {"show.gif", 2, "", "", "scale=640:480:flags=neighbor"},
+  };
+  for (const encoding_case &c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(c.scale));
+    std::vector<std::string> arguments =
+        capture::video_arguments("/usr/bin/ffmpeg", c.name, "/out/.partial-x", c.scale, 16667);
+    EXPECT_EQ(arguments.front(), "/usr/bin/ffmpeg");
+    EXPECT_EQ(arguments.back(), "/out/.partial-x");
+    EXPECT_EQ(value_of(arguments, "-framerate"), "1000000/16667");
+    EXPECT_EQ(value_of(arguments, "-vf"), c.filter);
+    EXPECT_EQ(value_of(arguments, "-c:v"), c.video_codec);
+    EXPECT_EQ(value_of(arguments, "-c:a"), c.audio_codec);
+    EXPECT_EQ(value_of(arguments, "-colorspace"), *c.video_codec ? "bt709" : "");
+    bool mp4 = std::string(c.video_codec) == "libx264";
+    EXPECT_EQ(value_of(arguments, "-movflags"), mp4 ? "+faststart" : "");
+  }
 }
 
 TEST(CaptureVideo, FindsOnlyExecutableFilesOnThePath) {

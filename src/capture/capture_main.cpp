@@ -2,7 +2,8 @@
 // the music mixed in step with the virtual clock, so that a run can be shared and looked at
 // frame by frame. One run per process, as the intro's globals have their values at load.
 #include "capture/capture_options.h"
-#include "capture/png_file.h"
+#include "capture/frame_writer.h"
+#include "capture/output_file.h"
 #include "capture/video.h"
 #include "capture/wav_file.h"
 #include "host/key_messages.h"
@@ -14,39 +15,56 @@
 #include <windows.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <unistd.h>
 
 namespace fs = std::filesystem;
 
+#ifndef BREVANTIC_VERSION
+#define BREVANTIC_VERSION "unknown"
+#endif
+
 namespace {
 
 const int exit_failure = 1;
 const int exit_usage = 2;
 const int sound_rate = 44100;
+const int display_width = 320, display_height = 240;
 
-// Everything the capture keeps while the intro runs.
-struct recording {
+// Everything one capture keeps from its start to its end.
+struct capture_run {
   capture::capture_options options;
-  std::string frames_directory;
+  std::string home;             // the current folder at the start, with the music
+  std::string output;           // the output folder, absolute
+  std::string frames_directory; // empty: no frames are written
+  std::string wav_path;
+  std::string run_folder; // where the intro runs and leaves its log
+  std::string ffmpeg, video_path;
   std::uint64_t vblank_microseconds = 0;
-  std::vector<std::uint64_t> flip_times; // each recorded flip's vertical blank, from the start
-  bool stopped = false;                  // the last flip to record has been recorded
-  bool write_failed = false;
+  // The flips recorded: how many, and the vertical blanks of the first and the last.
+  int flips = 0;
+  std::uint64_t first_blank = 0, last_blank = 0;
+  bool stopped = false; // the last flip to record has been recorded, or a write failed
+  std::string failure;  // the first file that could not be written, and why
   capture::wav_file wav;
   std::int64_t wav_end = -1; // the WAV's length in frames once the last flip is known
+  capture::frame_writer frames;
+  capture::video_stream video;
+  bool video_started = false;
+  bool video_refused = false; // ffmpeg took no more pictures: it has ended
   std::vector<std::uint32_t> xrgb;
-  std::vector<std::uint8_t> rgb;
+  std::vector<std::uint8_t> rgb; // the last flip's picture
   std::chrono::steady_clock::time_point started, last_progress;
   bool progress_on_terminal = false;
 };
-
-recording capture_state;
 
 // The sound's frame at a moment of the clock, counted as the test host mixes in step with it.
 std::int64_t sound_frame_at(std::uint64_t microseconds) {
@@ -57,63 +75,89 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-void show_progress(bool last) {
-  recording &r = capture_state;
-  if (!last && seconds_since(r.last_progress) < (r.progress_on_terminal ? 0.2 : 5.0))
+int fail(const std::string &message) {
+  std::fprintf(stderr, "brevantic-capture: %s\n", message.c_str());
+  return exit_failure;
+}
+
+void show_progress(capture_run &run, bool last) {
+  if (!last && seconds_since(run.last_progress) < (run.progress_on_terminal ? 0.2 : 5.0))
     return;
-  r.last_progress = std::chrono::steady_clock::now();
+  run.last_progress = std::chrono::steady_clock::now();
   double show_seconds =
-      r.flip_times.empty()
-          ? 0.0
-          : double(r.flip_times.back() + r.vblank_microseconds - r.flip_times.front()) / 1e6;
-  double wall = seconds_since(r.started);
-  std::fprintf(stderr, "%sbrevantic-capture: %zu frames, %.2f s of show, %.1fx real time%s",
-               r.progress_on_terminal ? "\r" : "", r.flip_times.size(), show_seconds,
+      run.flips == 0 ? 0.0
+                     : double(run.last_blank + run.vblank_microseconds - run.first_blank) / 1e6;
+  double wall = seconds_since(run.started);
+  std::fprintf(stderr, "%sbrevantic-capture: %d frames, %.2f s of show, %.1fx real time%s",
+               run.progress_on_terminal ? "\r" : "", run.flips, show_seconds,
                wall > 0 ? show_seconds / wall : 0.0,
-               r.progress_on_terminal && !last ? "   " : "\n");
+               run.progress_on_terminal && !last ? "   " : "\n");
   std::fflush(stderr);
 }
 
-void record_frame(const platform::pixel_buffer &front, std::uint64_t microseconds) {
-  recording &r = capture_state;
-  if (r.stopped)
+void stop_recording(capture_run &run, const std::string &failure) {
+  run.stopped = true;
+  if (run.failure.empty())
+    run.failure = failure;
+  run.wav_end =
+      sound_frame_at(run.last_blank + run.vblank_microseconds) - sound_frame_at(run.first_blank);
+}
+
+void send_picture(capture_run &run) {
+  // ffmpeg has ended when it takes no more; finish() says why.
+  if (run.video_started &&
+      !capture::send_video_picture(run.video, run.rgb.data(), run.rgb.size())) {
+    run.video_refused = true;
+    stop_recording(run, "");
+  }
+}
+
+void record_frame(capture_run &run, const platform::pixel_buffer &front,
+                  std::uint64_t microseconds) {
+  if (run.stopped)
     return;
   // The flip shows at the vertical blank it waited for.
-  const platform::blank_timeline blanks = platform::period_timeline(r.vblank_microseconds);
-  std::uint64_t vblank = std::uint64_t(blanks.time_of(blanks.blank_at(std::int64_t(microseconds))));
-  r.flip_times.push_back(vblank);
+  const platform::blank_timeline blanks = platform::period_timeline(run.vblank_microseconds);
+  std::uint64_t blank = std::uint64_t(blanks.time_of(blanks.blank_at(std::int64_t(microseconds))));
+  // The video has a picture for every blank: the last flip's again where the intro did not flip.
+  if (run.flips > 0)
+    for (std::uint64_t b = run.last_blank + run.vblank_microseconds; b < blank && !run.stopped;
+         b += run.vblank_microseconds)
+      send_picture(run);
+  if (run.stopped)
+    return;
+  if (run.flips == 0)
+    run.first_blank = blank;
+  run.last_blank = blank;
+  ++run.flips;
 
-  r.xrgb.resize(std::size_t(front.width) * std::size_t(front.height));
-  platform::convert_to_xrgb8888(front, r.xrgb.data());
-  r.rgb.resize(r.xrgb.size() * 3);
-  for (std::size_t i = 0; i < r.xrgb.size(); ++i) {
-    r.rgb[i * 3] = std::uint8_t(r.xrgb[i] >> 16);
-    r.rgb[i * 3 + 1] = std::uint8_t(r.xrgb[i] >> 8);
-    r.rgb[i * 3 + 2] = std::uint8_t(r.xrgb[i]);
+  run.xrgb.resize(std::size_t(front.width) * std::size_t(front.height));
+  platform::convert_to_xrgb8888(front, run.xrgb.data());
+  run.rgb.resize(run.xrgb.size() * 3);
+  for (std::size_t i = 0; i < run.xrgb.size(); ++i) {
+    run.rgb[i * 3] = std::uint8_t(run.xrgb[i] >> 16);
+    run.rgb[i * 3 + 1] = std::uint8_t(run.xrgb[i] >> 8);
+    run.rgb[i * 3 + 2] = std::uint8_t(run.xrgb[i]);
   }
-  char name[32];
-  std::snprintf(name, sizeof name, "/%06zu.png", r.flip_times.size());
-  if (!capture::write_png(r.frames_directory + name, r.rgb.data(), front.width, front.height, 3))
-    r.write_failed = true;
-
-  if (int(r.flip_times.size()) == r.options.frames || r.write_failed) {
-    r.stopped = true;
-    r.wav_end =
-        sound_frame_at(vblank + r.vblank_microseconds) - sound_frame_at(r.flip_times.front());
-  }
-  show_progress(false);
+  if (!run.frames_directory.empty() && !capture::queue_frame(run.frames, run.flips, run.rgb))
+    stop_recording(run, "");
+  send_picture(run);
+  if (run.flips == run.options.frames && !run.stopped)
+    stop_recording(run, "");
+  show_progress(run, false);
 }
 
 // The sound from the first flip on; what the host mixed before it was heard before anything
 // showed.
-void record_sound(const std::int16_t *stereo, int frames) {
-  recording &r = capture_state;
-  if (r.flip_times.empty())
+void record_sound(capture_run &run, const std::int16_t *stereo, int frames) {
+  if (run.flips == 0)
     return;
   std::int64_t take = frames;
-  if (r.wav_end >= 0)
-    take = std::min<std::int64_t>(take, r.wav_end - r.wav.frames);
-  capture::append_wav(r.wav, stereo, take);
+  if (run.wav_end >= 0)
+    take = std::min<std::int64_t>(take, run.wav_end - run.wav.frames);
+  capture::append_wav(run.wav, stereo, take);
+  if (run.video_started)
+    capture::send_video_sound(run.video, stereo, take);
 }
 
 // A key pressed once, as the window system posts it.
@@ -121,14 +165,16 @@ platform::input_message key_press(const char *name) {
   return platform::keyboard_message(*platform::windows_key(name), false, false, false, false);
 }
 
-platform::test_host_settings host_settings(const capture::capture_options &options) {
+platform::test_host_settings host_settings(capture_run &run) {
+  const capture::capture_options &options = run.options;
   platform::test_host_settings settings;
   settings.offered_depths = {options.depth == 24 ? 24 : 16};
   settings.layout16 =
       options.depth == 555 ? platform::pixel_layout::rgb555 : platform::pixel_layout::rgb565;
   settings.microseconds_per_vblank = platform::microseconds_per_blank(options.refresh_hz);
   settings.sound_device = true;
-  settings.mix_frames_per_vblank = 0; // in step with the clock
+  settings.mix_frames_per_vblank = 0;  // in step with the clock
+  settings.observe_every_flip = false; // the capture sees every flip itself
   for (const capture::scripted_event &event : options.events) {
     platform::scripted_input input;
     input.moment = platform::scripted_input::at_flip;
@@ -154,38 +200,40 @@ platform::test_host_settings host_settings(const capture::capture_options &optio
                             escape.wParam, escape.lParam});
   // Should the run go on regardless, a lost display ends it.
   settings.display_lost_at_flip = options.frames + 10000;
-  settings.on_present = record_frame;
-  settings.on_mix = record_sound;
+  settings.on_present = [&run](const platform::pixel_buffer &front, std::uint64_t microseconds) {
+    record_frame(run, front, microseconds);
+  };
+  settings.on_mix = [&run](const std::int16_t *stereo, int frames) {
+    record_sound(run, stereo, frames);
+  };
   return settings;
 }
 
-// Removes the pictures and files an earlier capture into the same folder left, so that none of
-// them passes for part of this one.
+// Removes the pictures and files an earlier capture into the same folder left, whole or
+// partial, so that none of them passes for part of this one.
 void remove_earlier_capture(const std::string &output, const std::string &frames) {
   std::error_code ignored;
-  for (const fs::directory_entry &entry : fs::directory_iterator(frames, ignored)) {
-    std::string name = entry.path().filename().string();
-    if (name.size() == 10 && name.find_first_not_of("0123456789") == 6 &&
-        name.compare(6, 4, ".png") == 0)
-      fs::remove(entry.path(), ignored);
-  }
+  for (const std::string &folder : {frames, output})
+    for (const fs::directory_entry &entry : fs::directory_iterator(folder, ignored)) {
+      std::string name = entry.path().filename().string();
+      bool frame = name.size() == 10 && name.find_first_not_of("0123456789") == 6 &&
+                   name.compare(6, 4, ".png") == 0 && folder == frames;
+      if (frame || name.rfind(".partial-", 0) == 0)
+        fs::remove(entry.path(), ignored);
+    }
   fs::remove(output + "/kavrin.log", ignored);
   fs::remove(output + "/music.wav", ignored);
 }
 
-int fail(const std::string &message) {
-  std::fprintf(stderr, "brevantic-capture: %s\n", message.c_str());
-  return exit_failure;
-}
-
-} // namespace
-
-int main(int argc, char **argv) {
-  recording &r = capture_state;
+// Reads the command line: -1 to go on with a capture, else the exit status.
+int parse_command_line(int argc, char **argv, capture::capture_options &options) {
   std::string error;
-  switch (capture::parse_capture_arguments(argc, argv, r.options, error)) {
+  switch (capture::parse_capture_arguments(argc, argv, options, error)) {
   case capture::parse_outcome::help:
     std::fputs(capture::capture_usage, stdout);
+    return 0;
+  case capture::parse_outcome::version:
+    std::puts("brevantic-capture " BREVANTIC_VERSION);
     return 0;
   case capture::parse_outcome::usage_error:
     std::fprintf(stderr, "brevantic-capture: %s\n\n%s", error.c_str(), capture::capture_usage);
@@ -193,100 +241,181 @@ int main(int argc, char **argv) {
   case capture::parse_outcome::capture:
     break;
   }
+  return -1;
+}
 
-  std::string ffmpeg;
-  if (!r.options.video_path.empty()) {
-    ffmpeg = capture::find_program("ffmpeg");
-    if (ffmpeg.empty())
+// Makes the folders and opens the files and ffmpeg: -1 when the run can start, else the exit
+// status, with what went wrong said.
+int set_up_run(capture_run &run) {
+  const capture::capture_options &options = run.options;
+  if (!options.video_path.empty()) {
+    run.ffmpeg = capture::find_program("ffmpeg");
+    if (run.ffmpeg.empty())
       return fail("--video needs the ffmpeg program, which is not installed (on Debian: "
                   "apt-get install ffmpeg); nothing was captured");
   }
 
-  std::error_code error_code;
-  fs::path home = fs::current_path(error_code);
-  fs::path output = fs::absolute(r.options.output_directory, error_code);
-  r.frames_directory = (output / "frames").string();
-  fs::create_directories(r.frames_directory, error_code);
-  if (error_code)
-    return fail("cannot make " + r.frames_directory + ": " + error_code.message());
-  remove_earlier_capture(output.string(), r.frames_directory);
-  if (!capture::open_wav(r.wav, (output / "music.wav").string(), sound_rate))
-    return fail("cannot write " + (output / "music.wav").string());
-  std::string video_path =
-      r.options.video_path.empty() ? "" : fs::absolute(r.options.video_path).string();
+  std::error_code error;
+  run.home = fs::current_path(error).string();
+  fs::path output = fs::absolute(options.output_directory, error);
+  run.output = output.string();
+  fs::create_directories(output, error);
+  if (error)
+    return fail("cannot make " + run.output + ": " + error.message());
+  std::string frames = (output / "frames").string();
+  if (options.write_frames) {
+    fs::create_directories(frames, error);
+    if (error)
+      return fail("cannot make " + frames + ": " + error.message());
+    run.frames_directory = frames;
+  }
+  if (!options.video_path.empty()) {
+    // The video's folder (which may be the output folder, just made) is tried before the run: a
+    // video that cannot be written is known before anything of an earlier capture is removed
+    // or a frame is made.
+    run.video_path = fs::absolute(options.video_path).string();
+    std::FILE *probe = std::fopen(capture::partial_path(run.video_path).c_str(), "wb");
+    if (!probe)
+      return fail("cannot write " + run.video_path + ": " + std::strerror(errno));
+    std::fclose(probe);
+  }
+  remove_earlier_capture(run.output, frames);
+  run.wav_path = (output / "music.wav").string();
+  if (!capture::open_wav(run.wav, capture::partial_path(run.wav_path), sound_rate))
+    return fail("cannot write " + run.wav_path + ": " + std::strerror(errno));
+
+  if (!options.video_path.empty()) {
+    std::string partial = capture::partial_path(run.video_path);
+    std::signal(SIGPIPE, SIG_IGN); // an ended ffmpeg shows as a failed write
+    std::uint32_t period = std::uint32_t((1000000 + options.refresh_hz / 2) / options.refresh_hz);
+    if (!capture::start_video(run.video,
+                              capture::video_arguments(run.ffmpeg, run.video_path, partial,
+                                                       options.video_scale, period),
+                              period)) {
+      std::remove(partial.c_str());
+      return fail("cannot start " + run.ffmpeg + ": " + std::strerror(errno));
+    }
+    run.video_started = true;
+  }
 
   // The intro runs in a folder of its own, where it finds the music of the current folder and
   // leaves its log.
-  std::string run_folder = (output / ".run-XXXXXX").string();
-  if (!::mkdtemp(run_folder.data()))
-    return fail("cannot make a working folder in " + output.string());
-  if (fs::exists(home / "kavrin.dat", error_code))
-    fs::create_symlink(home / "kavrin.dat", fs::path(run_folder) / "kavrin.dat", error_code);
-  if (::chdir(run_folder.c_str()) != 0)
-    return fail("cannot enter " + run_folder);
+  run.run_folder = (output / ".run-XXXXXX").string();
+  if (!::mkdtemp(run.run_folder.data()))
+    return fail("cannot make a working folder in " + run.output);
+  if (fs::exists(fs::path(run.home) / "kavrin.dat", error))
+    fs::create_symlink(fs::path(run.home) / "kavrin.dat", fs::path(run.run_folder) / "kavrin.dat",
+                       error);
+  if (::chdir(run.run_folder.c_str()) != 0)
+    return fail("cannot enter " + run.run_folder);
 
-  platform::test_host_settings settings = host_settings(r.options);
-  r.vblank_microseconds = settings.microseconds_per_vblank;
-  r.started = r.last_progress = std::chrono::steady_clock::now();
-  r.progress_on_terminal = ::isatty(2);
+  if (!run.frames_directory.empty()) {
+    int threads = options.threads;
+    if (threads == 0)
+      threads = int(std::max(1u, std::thread::hardware_concurrency()));
+    capture::start_frame_writer(run.frames, run.frames_directory, display_width, display_height,
+                                threads);
+  }
+  return -1;
+}
+
+// Runs the intro on the test host until it ends; returns WinMain's result and what the host
+// saw of message boxes.
+int record(capture_run &run, std::vector<platform::observed_message_box> &boxes) {
+  platform::test_host_settings settings = host_settings(run);
+  run.vblank_microseconds = settings.microseconds_per_vblank;
+  run.started = run.last_progress = std::chrono::steady_clock::now();
+  run.progress_on_terminal = ::isatty(2);
   platform::set_resources(platform::embedded_resources, platform::embedded_resource_count);
+  // The intro's objects may outlive WinMain until the process ends, so its host does too.
   static platform::test_host host(settings);
   platform::set_current_host(&host);
   char command_line[] = "";
   int result = WinMain(GetModuleHandleA(nullptr), nullptr, command_line, SW_SHOWDEFAULT);
   platform::set_current_host(nullptr);
+  boxes = host.observations().message_boxes;
+  return result;
+}
 
+// Completes the files, or removes what is partial; returns the exit status.
+int finish(capture_run &run, int result, const std::vector<platform::observed_message_box> &boxes) {
   // Whatever the run did not mix up to the end of the last frame was silence: it stopped its
   // music right after that frame.
-  if (r.wav_end < 0)
-    r.wav_end = r.flip_times.empty() ? 0
-                                     : sound_frame_at(r.flip_times.back() + r.vblank_microseconds) -
-                                           sound_frame_at(r.flip_times.front());
-  capture::append_wav_silence(r.wav, r.wav_end - r.wav.frames);
-  bool sound_written = capture::finish_wav(r.wav);
-  show_progress(true);
+  if (run.wav_end < 0)
+    run.wav_end = run.flips == 0 ? 0
+                                 : sound_frame_at(run.last_blank + run.vblank_microseconds) -
+                                       sound_frame_at(run.first_blank);
+  std::int64_t silence = run.wav_end - run.wav.frames;
+  capture::append_wav_silence(run.wav, silence);
+  if (run.video_started && silence > 0) {
+    std::vector<std::int16_t> zeros(std::size_t(silence) * 2, 0);
+    capture::send_video_sound(run.video, zeros.data(), silence);
+  }
+  std::string wav_partial = capture::partial_path(run.wav_path);
+  bool sound_written =
+      capture::finish_wav(run.wav) && std::rename(wav_partial.c_str(), run.wav_path.c_str()) == 0;
+  if (!sound_written && run.failure.empty())
+    run.failure = "cannot write " + run.wav_path + ": " + std::strerror(errno);
+  if (!run.frames_directory.empty()) {
+    std::string frames_failure = capture::finish_frame_writer(run.frames);
+    if (!frames_failure.empty())
+      run.failure = frames_failure; // the first file that failed, not its consequence
+  }
+  show_progress(run, true);
 
-  if (::chdir(home.c_str()) != 0)
-    return fail("cannot go back to " + home.string());
-  fs::rename(fs::path(run_folder) / "kavrin.log", output / "kavrin.log", error_code);
-  fs::remove_all(run_folder, error_code);
+  std::error_code error;
+  if (::chdir(run.home.c_str()) != 0)
+    return fail("cannot go back to " + run.home);
+  fs::rename(fs::path(run.run_folder) / "kavrin.log", fs::path(run.output) / "kavrin.log", error);
+  fs::remove_all(run.run_folder, error);
 
-  for (const platform::observed_message_box &box : host.observations().message_boxes)
+  for (const platform::observed_message_box &box : boxes)
     std::fprintf(stderr, "brevantic-capture: the intro showed \"%s\": %s\n", box.caption.c_str(),
                  box.text.c_str());
-  if (r.write_failed || !sound_written)
-    return fail("could not write every file into " + output.string());
+  bool failed = !run.failure.empty() || result != 0 || run.flips == 0;
+  if (run.video_started) {
+    std::string partial = capture::partial_path(run.video_path);
+    int status = capture::finish_video(run.video, failed && !run.video_refused);
+    if (run.failure.empty() && (run.video_refused || (!failed && status != 0)))
+      run.failure = "ffmpeg could not make " + run.video_path + " (exit status " +
+                    std::to_string(status) + "): " + capture::last_video_message(run.video);
+    else if (!failed && std::rename(partial.c_str(), run.video_path.c_str()) != 0)
+      run.failure = "cannot write " + run.video_path + ": " + std::strerror(errno);
+    std::remove(partial.c_str());
+  }
+  if (!sound_written)
+    std::remove(wav_partial.c_str());
+  if (!run.failure.empty())
+    return fail(run.failure);
   if (result != 0)
     return fail("the intro did not end in order (status " + std::to_string(result) + ")");
-
-  if (!video_path.empty()) {
-    std::vector<std::string> pictures;
-    std::vector<std::uint64_t> durations;
-    for (std::size_t i = 0; i < r.flip_times.size(); ++i) {
-      char name[32];
-      std::snprintf(name, sizeof name, "/%06zu.png", i + 1);
-      pictures.push_back(r.frames_directory + name);
-      durations.push_back(i + 1 < r.flip_times.size() ? r.flip_times[i + 1] - r.flip_times[i]
-                                                      : r.vblank_microseconds);
-    }
-    if (pictures.empty())
-      return fail("the run showed no frame, so there is no video");
-    std::string list_path = (output / ".frames.ffconcat").string();
-    std::FILE *list = std::fopen(list_path.c_str(), "w");
-    std::string text = capture::frame_list(pictures, durations);
-    bool listed = list && std::fwrite(text.data(), 1, text.size(), list) == text.size();
-    if (list)
-      listed = std::fclose(list) == 0 && listed;
-    if (!listed)
-      return fail("cannot write " + list_path);
-    int status = capture::make_video(
-        ffmpeg, list_path, (output / "music.wav").string(), r.options.refresh_hz,
-        (r.flip_times.back() - r.flip_times.front()) / r.vblank_microseconds + 1, video_path);
-    fs::remove(list_path, error_code);
-    if (status != 0)
-      return fail("ffmpeg could not make " + video_path + " (exit status " +
-                  std::to_string(status) + ")");
-    std::fprintf(stderr, "brevantic-capture: video written to %s\n", video_path.c_str());
-  }
+  if (run.video_started && run.flips == 0)
+    return fail("the run showed no frame, so there is no video");
+  if (run.video_started)
+    std::fprintf(stderr, "brevantic-capture: video written to %s\n", run.video_path.c_str());
   return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+  capture_run run;
+  int status = parse_command_line(argc, argv, run.options);
+  if (status >= 0)
+    return status;
+  status = set_up_run(run);
+  if (status >= 0) {
+    if (run.video_started)
+      capture::finish_video(run.video, true);
+    if (!run.video_path.empty())
+      std::remove(capture::partial_path(run.video_path).c_str());
+    if (run.wav.file) {
+      capture::finish_wav(run.wav);
+      std::remove(capture::partial_path(run.wav_path).c_str());
+    }
+    return status;
+  }
+  std::vector<platform::observed_message_box> boxes;
+  int result = record(run, boxes);
+  return finish(run, result, boxes);
 }

@@ -17,12 +17,15 @@ struct capture_options {
   int refresh_hz = 60;
   std::vector<scripted_event> events;
   std::string video_path; // empty: no video
+  int video_scale = 2;    // each display pixel a block of this many video pixels a side
+  bool write_frames = true;
+  int threads = 0; // threads that encode the PNG frames; 0: one for each processor
   std::string output_directory;
 };
 
-enum class parse_outcome { capture, help, usage_error };
+enum class parse_outcome { capture, help, version, usage_error };
 
-// Reads argv[1..argc-1]; on a usage error `error` says what is wrong.
+// Reads argv[1..argc-1]; on a usage error `error` says what is wrong in one line.
 parse_outcome parse_capture_arguments(int argc, const char *const *argv, capture_options &options,
                                       std::string &error);
 

@@ -1,14 +1,14 @@
 #include "capture/png_file.h"
+#include "capture/output_file.h"
 
 #include <zlib.h>
-
-#include <cstdio>
 
 namespace capture {
 namespace {
 
-// zlib's level 3: a show frame in about 30 KB where level 6 takes 25 KB and twice the time.
-const int compression_level = 3;
+// zlib's level 1: a show frame in about 33 KB, 7% more than level 3 in three quarters of
+// its time; level 6 takes 25 KB and four times as long.
+const int compression_level = 1;
 
 void put_u32(std::vector<std::uint8_t> &out, std::uint32_t value) {
   for (int shift = 24; shift >= 0; shift -= 8)
@@ -58,13 +58,13 @@ std::vector<std::uint8_t> encode_png(const std::uint8_t *pixels, int width, int 
 }
 
 bool write_png(const std::string &path, const std::uint8_t *pixels, int width, int height,
-               int channels) {
+               int channels, std::string *error) {
   std::vector<std::uint8_t> bytes = encode_png(pixels, width, height, channels);
-  std::FILE *file = std::fopen(path.c_str(), "wb");
-  if (!file)
-    return false;
-  bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  return std::fclose(file) == 0 && written;
+  std::string reason;
+  bool written = write_file_whole(path, bytes.data(), bytes.size(), reason);
+  if (error)
+    *error = reason;
+  return written;
 }
 
 } // namespace capture

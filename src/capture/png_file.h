@@ -12,8 +12,9 @@ namespace capture {
 std::vector<std::uint8_t> encode_png(const std::uint8_t *pixels, int width, int height,
                                      int channels);
 
-// Writes the file; false when it cannot be written completely.
+// Writes the file whole or not at all (see write_file_whole); false when it cannot be written,
+// with the reason in `error` when given.
 bool write_png(const std::string &path, const std::uint8_t *pixels, int width, int height,
-               int channels);
+               int channels, std::string *error = nullptr);
 
 } // namespace capture

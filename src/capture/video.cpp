@@ -1,9 +1,12 @@
 #include "capture/video.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -14,15 +17,6 @@ extern char **environ;
 namespace capture {
 namespace {
 
-// A path in single quotes as the concat list reads it: a quote inside ends the quoted part,
-// adds an escaped quote and opens a new one.
-std::string quoted(const std::string &path) {
-  std::string out = "'";
-  for (char c : path)
-    out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
-
 std::string lower_extension(const std::string &path) {
   std::size_t dot = path.find_last_of('.');
   std::size_t slash = path.find_last_of('/');
@@ -32,6 +26,111 @@ std::string lower_extension(const std::string &path) {
   std::transform(extension.begin(), extension.end(), extension.begin(),
                  [](unsigned char c) { return char(std::tolower(c)); });
   return extension;
+}
+
+// A pipe whose ends are above the standard descriptors, so that placing the child's ends on
+// 0, 2 and 3 never overwrites another of them, and which no other child inherits.
+bool make_pipe(int ends[2]) {
+  int made[2];
+  if (::pipe(made) != 0)
+    return false;
+  for (int i = 0; i < 2; ++i) {
+    ends[i] = ::fcntl(made[i], F_DUPFD_CLOEXEC, 10);
+    ::close(made[i]);
+  }
+  if (ends[0] >= 0 && ends[1] >= 0)
+    return true;
+  for (int i = 0; i < 2; ++i)
+    if (ends[i] >= 0)
+      ::close(ends[i]);
+  return false;
+}
+
+bool write_all(int pipe, const void *bytes, std::size_t size) {
+  const char *at = static_cast<const char *>(bytes);
+  while (size > 0) {
+    ssize_t written = ::write(pipe, at, size);
+    if (written < 0 && errno == EINTR)
+      continue;
+    if (written <= 0)
+      return false;
+    at += written;
+    size -= std::size_t(written);
+  }
+  return true;
+}
+
+void write_feed(pipe_feed &feed) {
+  std::vector<std::uint8_t> chunk;
+  for (;;) {
+    {
+      std::unique_lock<std::mutex> held(feed.lock);
+      feed.waiting.wait(held, [&] { return feed.closing || !feed.chunks.empty(); });
+      if (feed.chunks.empty())
+        break;
+      chunk.swap(feed.chunks.front());
+      feed.chunks.pop_front();
+      feed.queued_bytes -= chunk.size();
+    }
+    feed.room_free.notify_one();
+    if (!feed.broken && !write_all(feed.pipe, chunk.data(), chunk.size())) {
+      std::lock_guard<std::mutex> held(feed.lock);
+      feed.broken = true;
+    }
+    feed.room_free.notify_one();
+  }
+  ::close(feed.pipe);
+  feed.pipe = -1;
+}
+
+void start_feed(pipe_feed &feed, int pipe, std::size_t most_bytes) {
+  feed.pipe = pipe;
+  feed.most_bytes = most_bytes;
+  feed.thread = std::thread(write_feed, std::ref(feed));
+}
+
+// Queues a copy of the bytes, waiting while the queue is full; false once a write failed.
+bool feed_bytes(pipe_feed &feed, const void *bytes, std::size_t size) {
+  std::unique_lock<std::mutex> held(feed.lock);
+  feed.room_free.wait(held, [&] {
+    return feed.broken || feed.queued_bytes == 0 || feed.queued_bytes + size <= feed.most_bytes;
+  });
+  if (feed.broken)
+    return false;
+  const std::uint8_t *at = static_cast<const std::uint8_t *>(bytes);
+  feed.chunks.emplace_back(at, at + size);
+  feed.queued_bytes += size;
+  feed.waiting.notify_one();
+  return true;
+}
+
+// Lets the feed's thread end once it has written what is queued (or at once, when `discard`):
+// it then closes the pipe.
+void end_feed(pipe_feed &feed, bool discard) {
+  {
+    std::lock_guard<std::mutex> held(feed.lock);
+    feed.closing = true;
+    if (discard) {
+      feed.chunks.clear();
+      feed.queued_bytes = 0;
+    }
+  }
+  feed.waiting.notify_one();
+}
+
+void read_messages(video_stream &video, int pipe) {
+  char buffer[4096];
+  ssize_t got;
+  while ((got = ::read(pipe, buffer, sizeof buffer)) != 0) {
+    if (got < 0 && errno == EINTR)
+      continue;
+    if (got < 0)
+      break;
+    video.messages.append(buffer, std::size_t(got));
+    if (video.messages.size() > 16384) // the end says why it stopped
+      video.messages.erase(0, video.messages.size() - 8192);
+  }
+  ::close(pipe);
 }
 
 } // namespace
@@ -55,55 +154,157 @@ std::string find_program(const std::string &name) {
   return "";
 }
 
-std::string frame_list(const std::vector<std::string> &pictures,
-                       const std::vector<std::uint64_t> &durations_microseconds) {
-  std::string list = "ffconcat version 1.0\n";
-  char duration[32];
-  for (std::size_t i = 0; i < pictures.size(); ++i) {
-    std::snprintf(duration, sizeof duration, "%llu.%06llu",
-                  static_cast<unsigned long long>(durations_microseconds[i] / 1000000),
-                  static_cast<unsigned long long>(durations_microseconds[i] % 1000000));
-    list += "file " + quoted(pictures[i]) + "\nduration " + duration + "\n";
-  }
-  // The last entry's duration counts only when another entry follows it.
-  if (!pictures.empty())
-    list += "file " + quoted(pictures.back()) + "\n";
-  return list;
-}
-
-int make_video(const std::string &ffmpeg, const std::string &list_path, const std::string &wav_path,
-               int refresh_hz, std::uint64_t blanks, const std::string &video_path) {
-  // Both streams end with the last blank's frame.
-  char seconds[32];
-  std::snprintf(seconds, sizeof seconds, "%.6f", double(blanks) / refresh_hz);
+std::vector<std::string> video_arguments(const std::string &ffmpeg, const std::string &video_name,
+                                         const std::string &output, int scale,
+                                         std::uint32_t microseconds_per_blank) {
+  // The pictures come at the virtual display's own rate, so that they keep in step with the
+  // sound, which was mixed on its clock.
+  std::string rate = "1000000/" + std::to_string(microseconds_per_blank);
+  std::string size = std::to_string(320 * scale) + "x" + std::to_string(240 * scale);
+  // ffmpeg opens its inputs one after the other before it reads them side by side: it must not
+  // wait there for more of one than the capture has made while it waits to hand over the other,
+  // so it reads no more than a packet of each to learn what they are (the options said it).
   // clang-format off
   std::vector<std::string> arguments = {
       ffmpeg, "-nostdin", "-y", "-hide_banner", "-loglevel", "error",
-      "-f", "concat", "-safe", "0", "-i", list_path,
-      "-i", wav_path,
-      "-r", std::to_string(refresh_hz), "-fps_mode", "cfr", "-t", seconds};
+      "-probesize", "32", "-analyzeduration", "0",
+      "-f", "rawvideo", "-pix_fmt", "rgb24", "-video_size", "320x240", "-framerate", rate,
+      "-i", "pipe:0",
+      "-probesize", "32", "-analyzeduration", "0",
+      "-f", "s16le", "-ar", "44100", "-ac", "2", "-i", "pipe:3",
+      "-map", "0:v", "-map", "1:a"};
   // clang-format on
-  std::string extension = lower_extension(video_path);
-  if (extension == "mp4" || extension == "m4v" || extension == "mov") {
-    // What players and sharing sites take: H.264 in 4:2:0 with AAC, playable while it loads.
-    for (const char *option : {"-c:v", "libx264", "-pix_fmt", "yuv420p", "-crf", "18", "-c:a",
-                               "aac", "-b:a", "192k", "-movflags", "+faststart"})
+  // Nearest sampling: every display pixel a sharp block.
+  std::string filter = "scale=" + std::to_string(320 * scale) + ":" + std::to_string(240 * scale) +
+                       ":flags=neighbor";
+  std::string extension = lower_extension(video_name);
+  bool mp4 = extension == "mp4" || extension == "m4v" || extension == "mov";
+  if (mp4 || extension == "webm") {
+    // 4:2:0 colour, which every browser and player decodes, keeps each display pixel's colour
+    // when the scale is even: every 2×2 colour sample then lies within one display pixel.
+    // At an odd scale it would spread a one-pixel outline's colour into its neighbours, so
+    // those scales keep full colour resolution (4:4:4). Colours in BT.709, and said so, so
+    // that players convert them back as they were made.
+    const char *pixel_format = scale % 2 == 0 ? "yuv420p" : "yuv444p";
+    filter += ":out_color_matrix=bt709:out_range=tv,format=";
+    filter += pixel_format;
+    for (const char *option : {"-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc",
+                               "bt709", "-color_range", "tv"})
       arguments.push_back(option);
   }
-  // A name that begins with '-' would read as an option.
-  arguments.push_back(video_path.size() && video_path[0] == '-' ? "./" + video_path : video_path);
+  arguments.insert(arguments.end(), {"-vf", filter});
+  if (mp4) {
+    // H.264 and AAC, the index at the front so that a page can play it while it loads. x264's
+    // fastest preset: the pixel art's flat blocks need no finer search, and a low CRF keeps the
+    // outlines' colours.
+    for (const char *option : {"-c:v", "libx264", "-preset", "ultrafast", "-crf", "12", "-c:a",
+                               "aac", "-b:a", "192k", "-movflags", "+faststart"})
+      arguments.push_back(option);
+  } else if (extension == "webm") {
+    for (const char *option :
+         {"-c:v", "libvpx-vp9", "-deadline", "realtime", "-cpu-used", "8", "-row-mt", "1", "-crf",
+          "12", "-b:v", "0", "-c:a", "libopus", "-b:a", "160k"})
+      arguments.push_back(option);
+  }
+  arguments.push_back(output);
+  return arguments;
+}
 
+bool start_video(video_stream &video, const std::vector<std::string> &arguments,
+                 std::uint32_t microseconds_per_blank) {
+  int pictures[2], sound[2], messages[2];
+  if (!make_pipe(pictures))
+    return false;
+  if (!make_pipe(sound)) {
+    ::close(pictures[0]);
+    ::close(pictures[1]);
+    return false;
+  }
+  if (!make_pipe(messages)) {
+    for (int fd : {pictures[0], pictures[1], sound[0], sound[1]})
+      ::close(fd);
+    return false;
+  }
+  // Fewer, larger writes for 230 KB pictures; the system may refuse, which costs only time.
+  ::fcntl(pictures[1], F_SETPIPE_SZ, 1 << 20);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, pictures[0], 0);
+  posix_spawn_file_actions_adddup2(&actions, messages[1], 2);
+  posix_spawn_file_actions_adddup2(&actions, sound[0], 3);
+  // The capture ignores SIGPIPE to hear of an ended ffmpeg as a failed write; ffmpeg gets the
+  // default back.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGPIPE);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+
+  std::vector<std::string> copies = arguments;
   std::vector<char *> argv;
-  for (std::string &argument : arguments)
+  for (std::string &argument : copies)
     argv.push_back(argument.data());
   argv.push_back(nullptr);
-  pid_t child = 0;
-  if (::posix_spawn(&child, ffmpeg.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
+  int spawned = ::posix_spawn(&video.ffmpeg, argv[0], &actions, &attributes, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
+  for (int fd : {pictures[0], sound[0], messages[1]})
+    ::close(fd);
+  if (spawned != 0) {
+    video.ffmpeg = -1;
+    for (int fd : {pictures[1], sound[1], messages[0]})
+      ::close(fd);
+    return false;
+  }
+  // A quarter of a second of pictures, and at least 64: at 1000 Hz ffmpeg was seen to want more
+  // than 76 ms of sound ahead of the pictures it takes.
+  std::size_t pictures_ahead = std::max<std::size_t>(64, 250000 / microseconds_per_blank);
+  start_feed(video.pictures, pictures[1], pictures_ahead * 320 * 240 * 3);
+  start_feed(video.sound, sound[1], std::size_t(-1));
+  video.message_thread = std::thread(read_messages, std::ref(video), messages[0]);
+  return true;
+}
+
+bool send_video_picture(video_stream &video, const std::uint8_t *rgb, std::size_t bytes) {
+  return feed_bytes(video.pictures, rgb, bytes);
+}
+
+void send_video_sound(video_stream &video, const std::int16_t *stereo, std::int64_t frames) {
+  if (frames > 0)
+    feed_bytes(video.sound, stereo, std::size_t(frames) * 4);
+}
+
+int finish_video(video_stream &video, bool abandon) {
+  if (video.ffmpeg < 0)
     return -1;
+  if (abandon)
+    ::kill(video.ffmpeg, SIGTERM);
+  // Both end before either is waited for: ffmpeg may need the end of the sound (its last short
+  // packet) before it reads the last pictures.
+  end_feed(video.pictures, abandon);
+  end_feed(video.sound, abandon);
+  video.pictures.thread.join();
+  video.sound.thread.join();
   int status = 0;
-  if (::waitpid(child, &status, 0) != child)
+  pid_t waited;
+  while ((waited = ::waitpid(video.ffmpeg, &status, 0)) < 0 && errno == EINTR) {
+  }
+  video.message_thread.join();
+  video.ffmpeg = -1;
+  if (waited < 0)
     return -1;
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+std::string last_video_message(const video_stream &video) {
+  std::string text = video.messages;
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
+    text.pop_back();
+  std::size_t line = text.find_last_of("\r\n");
+  return line == std::string::npos ? text : text.substr(line + 1);
 }
 
 } // namespace capture

@@ -1,24 +1,64 @@
-// The video of a capture, made by the ffmpeg program from the frames and the sound.
+// The video of a capture: the ffmpeg program encodes the frames and the sound as the intro makes
+// them, read from two pipes, so nothing is written to disk and read back for it.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <sys/types.h>
 
 namespace capture {
 
 // The program's full path when `name` is an executable file in a folder of PATH; empty when not.
 std::string find_program(const std::string &name);
 
-// The concat list ffmpeg reads: each frame's picture with how long it shows, in seconds.
-std::string frame_list(const std::vector<std::string> &pictures,
-                       const std::vector<std::uint64_t> &durations_microseconds);
+// ffmpeg's command line: 320x240 RGB pictures on standard input, one for every vertical blank of
+// `microseconds_per_blank`, and 44100 Hz 16-bit stereo on descriptor 3, written to `output`
+// with each display pixel a scale×scale block. The container comes from `video_name`'s
+// extension, which `output` may not share (a partial name has it too, see partial_path).
+std::vector<std::string> video_arguments(const std::string &ffmpeg, const std::string &video_name,
+                                         const std::string &output, int scale,
+                                         std::uint32_t microseconds_per_blank);
 
-// Runs `ffmpeg` on the list and the WAV file and writes `video_path`, whose extension chooses the
-// format, at a constant rate of `refresh_hz` frames a second: one for every vertical blank, a
-// frame repeated where the intro did not flip, `blanks` frames in all. Returns ffmpeg's exit
-// status (0 on success), or -1 when it could not be started.
-int make_video(const std::string &ffmpeg, const std::string &list_path, const std::string &wav_path,
-               int refresh_hz, std::uint64_t blanks, const std::string &video_path);
+// One of ffmpeg's input pipes, written by a thread of its own from a queue. ffmpeg opens its
+// inputs one after the other before it reads them side by side, and reads a whole packet of
+// sound (1024 frames, 23 blanks at 1000 Hz) before it reads on: so the intro must be able to
+// run ahead of a pipe that ffmpeg is not reading yet, up to the queue's bound.
+struct pipe_feed {
+  int pipe = -1;
+  std::thread thread;
+  std::mutex lock;
+  std::condition_variable waiting, room_free;
+  std::deque<std::vector<std::uint8_t>> chunks;
+  std::size_t queued_bytes = 0, most_bytes = 0;
+  bool closing = false;
+  bool broken = false; // a write failed: ffmpeg has ended
+};
+
+struct video_stream {
+  pid_t ffmpeg = -1;
+  pipe_feed pictures; // a bounded queue: the intro waits for ffmpeg beyond it
+  pipe_feed sound;    // unbounded: it is small, and ffmpeg must always have the sound it needs
+  // What ffmpeg writes to its standard error, kept to say why it failed.
+  std::thread message_thread;
+  std::string messages;
+};
+
+// Starts ffmpeg with `arguments` (see video_arguments); false when it could not be started.
+bool start_video(video_stream &video, const std::vector<std::string> &arguments,
+                 std::uint32_t microseconds_per_blank);
+// False when ffmpeg does not take it: it has ended.
+bool send_video_picture(video_stream &video, const std::uint8_t *rgb, std::size_t bytes);
+void send_video_sound(video_stream &video, const std::int16_t *stereo, std::int64_t frames);
+// Ends both streams (or stops ffmpeg at once when `abandon`) and waits for it: its exit status,
+// 0 on success.
+int finish_video(video_stream &video, bool abandon);
+// The last line ffmpeg wrote to its standard error, empty when it wrote none.
+std::string last_video_message(const video_stream &video);
 
 } // namespace capture

@@ -1,0 +1,43 @@
+// The capture's PNG frames, encoded and written on threads of their own beside the intro. Each
+// frame is encoded alone, so its file has the same bytes whichever thread makes it.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace capture {
+
+struct frame_job {
+  int number = 0; // 1-based: the file's name
+  std::vector<std::uint8_t> rgb;
+};
+
+struct frame_writer {
+  std::string directory;
+  int width = 0, height = 0;
+  std::vector<std::thread> threads;
+  std::mutex lock;
+  std::condition_variable job_waiting, room_free;
+  std::deque<frame_job> jobs;
+  std::size_t most_waiting = 0; // the queue's bound: the intro waits while it is full
+  bool closing = false;
+  std::string failure; // the first file that could not be written and why; empty while none
+};
+
+// The name of frame `number` in the folder: 000001.png and on.
+std::string frame_file_name(int number);
+
+void start_frame_writer(frame_writer &writer, const std::string &directory, int width, int height,
+                        int threads);
+// Hands over one frame's RGB pixels, waiting while the threads are that far behind. False once a
+// frame could not be written: the capture then stops.
+bool queue_frame(frame_writer &writer, int number, std::vector<std::uint8_t> rgb);
+// Writes what is queued and ends the threads; returns the first failure, empty when none.
+std::string finish_frame_writer(frame_writer &writer);
+
+} // namespace capture
