@@ -1,5 +1,6 @@
 // libFuzzer: the platform's settings, as environment variables for the desktop and as the
-// page's parameters for the browser: the input is lines of NAME=VALUE.
+// page's parameters for the browser, and the desktop program's command line: the input is lines
+// of NAME=VALUE, and lines that begin with '-' are the command line's arguments.
 #include "host/sdl/sdl_settings.h"
 #include "host/web/web_settings.h"
 
@@ -7,20 +8,24 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace {
 
 // The way in: the readers as the hosts call them. Only this changes when they do.
-void read_settings(const platform::environment_lookup &lookup) {
+void read_settings(const std::vector<std::string> &arguments,
+                   const platform::environment_lookup &lookup) {
   std::string complaints;
   platform::read_sdl_host_settings(lookup, complaints);
   platform::read_web_host_settings(lookup, complaints);
+  platform::read_sdl_host_command_line(arguments, lookup, complaints);
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
   std::map<std::string, std::string> variables;
+  std::vector<std::string> arguments = {"brevantic-intro"};
   std::string text(reinterpret_cast<const char *>(data), size);
   std::size_t start = 0;
   while (start <= text.size()) {
@@ -29,11 +34,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
       end = text.size();
     std::string line = text.substr(start, end - start);
     std::size_t equals = line.find('=');
-    if (equals != std::string::npos)
+    if (!line.empty() && line[0] == '-')
+      arguments.push_back(line);
+    else if (equals != std::string::npos)
       variables[line.substr(0, equals)] = line.substr(equals + 1);
     start = end + 1;
   }
-  read_settings([&](const char *name) -> const char * {
+  read_settings(arguments, [&](const char *name) -> const char * {
     auto found = variables.find(name);
     return found == variables.end() ? nullptr : found->second.c_str();
   });
