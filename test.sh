@@ -19,6 +19,10 @@ if [ "${1:-}" = "--sanitize" ]; then
   export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0
   export LSAN_OPTIONS=suppressions=$BREVANTIC_ROOT/tests/lsan.supp:print_suppressions=0
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+  # GCC 12's AddressSanitizer does not hold its allocator across fork(): SDL forks to show its X11
+  # message box, and Mesa's shader cache thread, storing a shader at that moment, leaves the
+  # box's process waiting on the allocator for ever. Without the disk cache that thread is idle.
+  export MESA_SHADER_CACHE_DISABLE=true
 else
   # The native Windows build, checked under Wine by tests/windows/.
   "$BREVANTIC_ROOT/scripts/windows_build.sh" --package

@@ -9,9 +9,13 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <memory>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -483,6 +487,38 @@ TEST_F(SdlHostOnXvfb, FocusTakenAwayOnTheXServerLosesTheDisplayForGood) {
   EXPECT_TRUE(host->display_lost());
 }
 
+// Whether this process has forked a copy of itself (SDL shows its box from one), found without
+// allocating: the kernel's list of the main thread's children, and each one's executable.
+bool has_forked_copy(const char *own_executable) {
+  char path[64];
+  std::snprintf(path, sizeof path, "/proc/self/task/%d/children", int(getpid()));
+  int file = open(path, O_RDONLY);
+  if (file < 0)
+    return false;
+  char list[512];
+  ssize_t got = read(file, list, sizeof list - 1);
+  close(file);
+  if (got <= 0)
+    return false;
+  list[got] = '\0';
+  for (char *at = list; *at;) {
+    long child = std::strtol(at, &at, 10);
+    if (child <= 0)
+      break;
+    char link[64], executable[4096];
+    std::snprintf(link, sizeof link, "/proc/%ld/exe", child);
+    ssize_t length = readlink(link, executable, sizeof executable - 1);
+    if (length > 0) {
+      executable[length] = '\0';
+      if (std::strcmp(executable, own_executable) == 0)
+        return true;
+    }
+    while (*at == ' ')
+      ++at;
+  }
+  return false;
+}
+
 TEST_F(SdlHostOnXvfb, TheMessageBoxIsARealWindowThatReturnEnds) {
   auto host = start_host_with_display();
   host->give_display_back(); // as the error path does before its box
@@ -492,7 +528,15 @@ TEST_F(SdlHostOnXvfb, TheMessageBoxIsARealWindowThatReturnEnds) {
   // keys. A box that outlives all that is killed, so the test ends whatever happens.
   std::atomic<bool> box_returned = false;
   std::atomic<bool> box_killed = false;
+  char own_executable[4096] = {};
+  readlink("/proc/self/exe", own_executable, sizeof own_executable - 1);
   std::thread user([&] {
+    // SDL shows the box from a copy of this process that it forks. A thread that allocates while
+    // the fork happens can leave the copy's allocator locked (the sanitizer's, for one), and the
+    // box then never comes: the user waits for the copy before it looks for the box.
+    for (auto wait_end = clock_type::now() + 10s;
+         !box_returned && !has_forked_copy(own_executable) && clock_type::now() < wait_end;)
+      std::this_thread::sleep_for(20ms);
     test_support::x_client client(*server_);
     auto end = clock_type::now() + 60s;
     while (!box_returned) {
