@@ -42,7 +42,7 @@ TEST(CaptureVideo, EncoderAndColourFollowTheNameAndTheScale) {
   for (const encoding_case &c : cases) {
     SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(c.scale));
     std::vector<std::string> arguments =
-        capture::video_arguments("/usr/bin/ffmpeg", c.name, "/out/.partial-x", c.scale, 16667);
+        capture::video_arguments("/usr/bin/ffmpeg", c.name, "/out/.partial-x", c.scale, 16667, 2);
     EXPECT_EQ(arguments.front(), "/usr/bin/ffmpeg");
     EXPECT_EQ(arguments.back(), "/out/.partial-x");
     EXPECT_EQ(value_of(arguments, "-framerate"), "1000000/16667");
@@ -52,6 +52,11 @@ TEST(CaptureVideo, EncoderAndColourFollowTheNameAndTheScale) {
     EXPECT_EQ(value_of(arguments, "-colorspace"), *c.video_codec ? "bt709" : "");
     bool mp4 = std::string(c.video_codec) == "libx264";
     EXPECT_EQ(value_of(arguments, "-movflags"), mp4 ? "+faststart" : "");
+    // x264 at a constant quantiser with three pictures in flight for each processor; AAC's fast
+    // coder.
+    EXPECT_EQ(value_of(arguments, "-qp"), mp4 ? "12" : "");
+    EXPECT_EQ(value_of(arguments, "-threads"), mp4 ? "6" : "");
+    EXPECT_EQ(value_of(arguments, "-aac_coder"), mp4 ? "fast" : "");
   }
 }
 

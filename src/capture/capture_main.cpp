@@ -290,7 +290,8 @@ int set_up_run(capture_run &run) {
     std::uint32_t period = std::uint32_t((1000000 + options.refresh_hz / 2) / options.refresh_hz);
     if (!capture::start_video(run.video,
                               capture::video_arguments(run.ffmpeg, run.video_path, partial,
-                                                       options.video_scale, period),
+                                                       options.video_scale, period,
+                                                       int(std::thread::hardware_concurrency())),
                               period)) {
       std::remove(partial.c_str());
       return fail("cannot start " + run.ffmpeg + ": " + std::strerror(errno));

@@ -156,7 +156,7 @@ std::string find_program(const std::string &name) {
 
 std::vector<std::string> video_arguments(const std::string &ffmpeg, const std::string &video_name,
                                          const std::string &output, int scale,
-                                         std::uint32_t microseconds_per_blank) {
+                                         std::uint32_t microseconds_per_blank, int processors) {
   // The pictures come at the virtual display's own rate, so that they keep in step with the
   // sound, which was mixed on its clock.
   std::string rate = "1000000/" + std::to_string(microseconds_per_blank);
@@ -195,10 +195,17 @@ std::vector<std::string> video_arguments(const std::string &ffmpeg, const std::s
   arguments.insert(arguments.end(), {"-vf", filter});
   if (mp4) {
     // H.264 and AAC, the index at the front so that a page can play it while it loads. x264's
-    // fastest preset: the pixel art's flat blocks need no finer search, and a low CRF keeps the
-    // outlines' colours.
-    for (const char *option : {"-c:v", "libx264", "-preset", "ultrafast", "-crf", "12", "-c:a",
-                               "aac", "-b:a", "192k", "-movflags", "+faststart"})
+    // fastest preset: the pixel art's flat blocks need no finer search. A constant quantiser
+    // keeps the outlines' colours as a low CRF does, without the look at every picture at a
+    // quarter of its size that rate control takes (a quarter of x264's time here). Three
+    // pictures in flight for each processor keep them all busy while ffmpeg's one main thread
+    // scales the next. AAC's fast coder takes a quarter of the time of its default one, in that
+    // same thread.
+    for (const char *option : {"-c:v", "libx264", "-preset", "ultrafast", "-qp", "12"})
+      arguments.push_back(option);
+    arguments.insert(arguments.end(), {"-threads", std::to_string(3 * std::max(1, processors))});
+    for (const char *option :
+         {"-c:a", "aac", "-aac_coder", "fast", "-b:a", "192k", "-movflags", "+faststart"})
       arguments.push_back(option);
   } else if (extension == "webm") {
     for (const char *option :
