@@ -1,20 +1,47 @@
 // Minutes of the built intro in real time under Xvfb, its music on SDL's disk audio, as a user
 // runs it: after the first second of the show no vertical blank of the emulated display passes
-// without a flip, resident memory stays the same to the page, and the music that reached the
-// sound device is as long as the run that played it.
+// without a flip while the machine lets programs run on time, resident memory stays the same to
+// the page, and the intro keeps its sound device fed for the whole run.
 //   real_time_soak SECONDS
+//
+// Two things the intro does not govern are measured beside it, so that the run is judged on what
+// is its own:
+// - A virtual machine's processors are sometimes held by its host for tens of milliseconds;
+//   nothing can flip through that. A sleeper pinned to each processor wakes every millisecond
+//   and notes each wake 4 ms late or more. A blank the intro missed within a blank of such a
+//   stall is the machine's. So is one while the intro waited for the disk to read back a page
+//   of its own that the system had taken (its major page faults, sampled every 100 ms). Any
+//   other fails the run.
+// - SDL's disk audio is no clock: it sleeps 23 ms for each 1024-frame buffer (23.2 ms of sound)
+//   and then mixes and writes it, so its file runs ahead of or behind the wall clock by a
+//   fraction of a percent that depends on the machine. A second disk device in this process,
+//   mixing the same module through the same player, shows that pace; the intro's music must be
+//   as long as its run at that pace.
+#include "host/sdl/sdl_host.h"
+#include "music/music.h"
 #include "support/files.h"
 #include "support/intro_process.h"
 #include "support/opening_frames.h"
 #include "support/xvfb_server.h"
+#include "xm_player.h"
 
+#include <mmsystem.h>
+#include <windows.h>
+
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
+
+#include <pthread.h>
+#include <sched.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -40,9 +67,97 @@ std::map<std::string, std::string> fields_of(const std::string &line) {
   return fields;
 }
 
-// Blanks missed from blank `from` on, from the listed gaps "b+n,...".
-long long missed_from(const std::string &gaps, long long from) {
-  long long missed = 0;
+// A moment the machine held a processor: a sleeper woke `late_ns` after its blank, at `woke_ns`.
+struct stall {
+  std::int64_t woke_ns;
+  std::int64_t late_ns;
+};
+
+// One sleeper per processor this process may use, each pinned to its own.
+class stall_watch {
+public:
+  stall_watch() {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    sched_getaffinity(0, sizeof allowed, &allowed);
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+      if (CPU_ISSET(cpu, &allowed))
+        sleepers_.emplace_back(&stall_watch::watch, this, cpu);
+  }
+  ~stall_watch() { stop(); }
+
+  void stop() {
+    stopping_ = true;
+    for (std::thread &sleeper : sleepers_)
+      if (sleeper.joinable())
+        sleeper.join();
+  }
+  // Once stopped.
+  const std::vector<stall> &stalls() const { return stalls_; }
+  int processors() const { return int(sleepers_.size()); }
+  bool ahead_of_others() const { return !ordinary_; }
+
+private:
+  void watch(int cpu) {
+    cpu_set_t own;
+    CPU_ZERO(&own);
+    CPU_SET(cpu, &own);
+    pthread_setaffinity_np(pthread_self(), sizeof own, &own);
+    // Ahead of every ordinary thread, the intro's own included, so that only the machine delays
+    // it. Without the right to (an ordinary user), the intro's threads may delay it too.
+    sched_param priority{};
+    priority.sched_priority = 1;
+    if (pthread_setschedparam(pthread_self(), SCHED_FIFO, &priority) != 0)
+      ordinary_ = true;
+    // Waking every millisecond, it sees any hold long enough to cost a blank.
+    const auto tick = 1ms, noted = 4ms;
+    std::vector<stall> seen;
+    for (auto next = std::chrono::steady_clock::now() + tick; !stopping_; next += tick) {
+      std::this_thread::sleep_until(next);
+      const auto now = std::chrono::steady_clock::now();
+      if (now - next >= noted)
+        seen.push_back(
+            {unix_ns(), std::chrono::duration_cast<std::chrono::nanoseconds>(now - next).count()});
+      if (now - next > tick) // on from now, not through every tick the hold covered
+        next = now;
+    }
+    std::lock_guard<std::mutex> held(lock_);
+    stalls_.insert(stalls_.end(), seen.begin(), seen.end());
+  }
+
+  std::atomic<bool> stopping_{false};
+  std::atomic<bool> ordinary_{false};
+  std::vector<std::thread> sleepers_;
+  std::mutex lock_;
+  std::vector<stall> stalls_;
+};
+
+// Whether blank moment `at_ns` fell within a blank of a stall the sleepers saw.
+bool during_stall(const std::vector<stall> &stalls, std::int64_t at_ns) {
+  const std::int64_t blank_ns = 1'000'000'000 / refresh_hz;
+  for (const stall &held : stalls)
+    if (at_ns >= held.woke_ns - held.late_ns - blank_ns && at_ns <= held.woke_ns + blank_ns)
+      return true;
+  return false;
+}
+
+// The stall nearest `at_ns`, for a report: how long and how far off.
+std::string nearest_stall(const std::vector<stall> &stalls, std::int64_t at_ns) {
+  const stall *nearest = nullptr;
+  for (const stall &held : stalls)
+    if (!nearest || std::llabs(held.woke_ns - at_ns) < std::llabs(nearest->woke_ns - at_ns))
+      nearest = &held;
+  if (!nearest)
+    return "no stall seen";
+  char text[96];
+  std::snprintf(text, sizeof text, "the nearest stall %.1f ms long ending %+.1f ms from it",
+                double(nearest->late_ns) / 1e6, double(nearest->woke_ns - at_ns) / 1e6);
+  return text;
+}
+
+// The blanks missed from blank `from` on, from the listed gaps "b+n,...".
+std::vector<long long> missed_blanks(const std::string &gaps, long long from) {
+  std::vector<long long> missed;
   std::istringstream list(gaps);
   std::string gap;
   while (std::getline(list, gap, ','))
@@ -50,9 +165,26 @@ long long missed_from(const std::string &gaps, long long from) {
       long long first = std::stoll(gap.substr(0, gap.find('+')));
       long long count = std::stoll(gap.substr(gap.find('+') + 1));
       for (long long blank = first; blank < first + count; ++blank)
-        missed += blank >= from;
+        if (blank >= from)
+          missed.push_back(blank);
     }
   return missed;
+}
+
+// Major page faults of process `pid` so far: pages it waited for the disk to read.
+long long major_faults_of(pid_t pid) {
+  std::istringstream stat(read_file("/proc/" + std::to_string(pid) + "/stat"));
+  std::string field;
+  // The command's name, field 2, is in parentheses and may hold spaces: skip past it.
+  std::getline(stat, field, ')');
+  for (int index = 3; index <= 12 && stat >> field; ++index) {
+  }
+  return field.empty() ? 0 : std::atoll(field.c_str());
+}
+
+long long file_size(const std::string &path) {
+  struct stat info;
+  return ::stat(path.c_str(), &info) == 0 ? info.st_size : 0;
 }
 
 } // namespace
@@ -65,11 +197,29 @@ int main(int argc, char **argv) {
     return 1;
   }
   const std::string folder = make_temporary_directory(), outside = make_temporary_directory();
-  write_file(folder + "/kavrin.dat", read_file(std::string(BREVANTIC_SOURCE_DIR) + "/kavrin.dat"));
+  const std::string module = std::string(BREVANTIC_SOURCE_DIR) + "/kavrin.dat";
+  write_file(folder + "/kavrin.dat", read_file(module));
   const std::string sound_file = outside + "/sound.raw", stats_file = outside + "/stats.txt";
-  std::vector<std::string> environment = {
-      "DISPLAY=" + server.name(), "WAYLAND_DISPLAY", "SDL_AUDIODRIVER=disk",
-      "SDL_DISKAUDIOFILE=" + sound_file, "BREVANTIC_FRAME_STATS=" + stats_file};
+
+  // The disk device's own pace: the same module through the same player, in this process.
+  const std::string pace_file = outside + "/pace.raw";
+  ::setenv("SDL_AUDIODRIVER", "disk", 1);
+  ::setenv("SDL_DISKAUDIOFILE", pace_file.c_str(), 1);
+  platform::sdl_host pace_host(platform::sdl_host_settings{});
+  platform::set_current_host(&pace_host);
+  xm_set_file_callbacks(music_file_open, music_file_close, music_file_read, music_file_seek,
+                        music_file_tell);
+  xm_song pace_song = nullptr;
+  if (!xm_init_output(44100, 0) || !(pace_song = xm_load_song(module.c_str(), nullptr))) {
+    std::fprintf(stderr, "no disk audio device in the test itself\n");
+    return 1;
+  }
+  xm_play(pace_song);
+  stall_watch watch;
+
+  std::vector<std::string> environment = {"DISPLAY=" + server.name(), "WAYLAND_DISPLAY",
+                                          "SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + sound_file,
+                                          "BREVANTIC_FRAME_STATS=" + stats_file};
   intro_process intro(folder, environment, {}, outside + "/stderr.txt");
   intro_exit run;
   // The show: the opening's flips, the calibration's second and a little more.
@@ -78,18 +228,40 @@ int main(int argc, char **argv) {
   const auto show_begins =
       started + std::chrono::milliseconds(opening_flips * 1000 / refresh_hz) + 2s;
   long least_pages = 0, most_pages = 0;
+  // Both devices' files over the same stretch of the show, from its 30th second to the end.
+  long long pace_bytes_from = -1, music_bytes_from = 0;
+  std::int64_t pace_from_ns = 0;
+  // When the intro had to wait for the disk to give back a page the system had taken from it.
+  std::vector<std::int64_t> page_reads;
+  long long major_faults = 0;
   for (auto end = started + std::chrono::seconds(seconds);
        std::chrono::steady_clock::now() < end;) {
-    std::this_thread::sleep_for(1s);
+    for (int tick = 0; tick < 10; ++tick) {
+      std::this_thread::sleep_for(100ms);
+      const long long faults = major_faults_of(intro.pid());
+      if (faults > major_faults && major_faults > 0)
+        page_reads.push_back(unix_ns());
+      major_faults = std::max(major_faults, faults);
+    }
     if (intro.ended(run))
       break;
     // Resident memory from the show's 30th second on: by then every buffer is in use.
     if (std::chrono::steady_clock::now() < show_begins + 30s)
       continue;
+    if (pace_bytes_from < 0) {
+      pace_bytes_from = file_size(pace_file);
+      music_bytes_from = file_size(sound_file);
+      pace_from_ns = unix_ns();
+    }
     long pages = intro.resident_pages();
     least_pages = least_pages ? std::min(least_pages, pages) : pages;
     most_pages = std::max(most_pages, pages);
   }
+  const double stretch_seconds = double(unix_ns() - pace_from_ns) / 1e9;
+  const double paced_in_stretch = double(file_size(pace_file) - pace_bytes_from) / bytes_per_second;
+  const double music_in_stretch =
+      double(file_size(sound_file) - music_bytes_from) / bytes_per_second;
+  const double pace = paced_in_stretch / stretch_seconds;
   if (run.finished) {
     std::fprintf(stderr, "the intro ended by itself, status %d:\n%s", run.status,
                  run.stderr_text.c_str());
@@ -98,6 +270,9 @@ int main(int argc, char **argv) {
   run_xdotool(server, {"key", "Escape"});
   run = intro.wait(30s);
   const std::int64_t ended_ns = unix_ns();
+  watch.stop();
+  xm_free_song(pace_song);
+  xm_close_output();
   if (!run.finished || run.status != 0) {
     std::fprintf(stderr, "no orderly end (status %d):\n%s", run.status, run.stderr_text.c_str());
     return 1;
@@ -105,36 +280,74 @@ int main(int argc, char **argv) {
 
   std::map<std::string, std::string> stats = fields_of(read_file(stats_file));
   const long long first_blank = std::stoll(stats["first_blank"]);
+  const std::int64_t first_flip_ns = std::stoll(stats["first_flip_unix_ns"]);
   // The show's first second: after the opening's flips, the calibration's frames (a little over
   // a second) and one more second.
   const long long counted_from = first_blank + opening_flips + 2 * refresh_hz + refresh_hz / 5;
-  const long long missed_in_show = missed_from(stats["missed_at"], counted_from);
+  const std::vector<long long> missed = missed_blanks(stats["missed_at"], counted_from);
+  long long missed_in_stalls = 0, missed_on_page_reads = 0;
+  std::string unexplained;
+  for (long long blank : missed) {
+    const std::int64_t at_ns = first_flip_ns + (blank - first_blank) * 1'000'000'000 / refresh_hz;
+    bool page_read = false;
+    for (std::int64_t read_ns : page_reads)
+      page_read = page_read || (at_ns >= read_ns - 150'000'000 && at_ns <= read_ns + 50'000'000);
+    if (during_stall(watch.stalls(), at_ns))
+      ++missed_in_stalls;
+    else if (page_read)
+      ++missed_on_page_reads;
+    else
+      unexplained += " " + std::to_string(blank) + " (" +
+                     std::to_string(double(at_ns - first_flip_ns) / 1e9) + " s, " +
+                     nearest_stall(watch.stalls(), at_ns) + ")";
+  }
+  std::int64_t longest_stall_ns = 0;
+  for (const stall &held : watch.stalls())
+    longest_stall_ns = std::max(longest_stall_ns, held.late_ns);
   // The music plays from before the first flip to the end of the show.
-  const double run_seconds = double(ended_ns - std::stoll(stats["first_flip_unix_ns"])) / 1e9;
+  const double run_seconds = double(ended_ns - first_flip_ns) / 1e9;
   const double music_seconds = double(read_file(sound_file).size()) / bytes_per_second;
+  const double paced_seconds = run_seconds * pace;
   const std::string log = read_file(folder + "/kavrin.log");
   remove_tree(folder);
   remove_tree(outside);
 
-  std::printf("%d s under Xvfb: %s flips, %s blanks missed in all, %lld after the show's first "
-              "second\n",
-              seconds, stats["flips"].c_str(), stats["missed_blanks"].c_str(), missed_in_show);
+  std::printf("%d s under Xvfb: %s flips, %s blanks missed in all, %zu after the show's first "
+              "second, %lld of them while the machine held a processor\n",
+              seconds, stats["flips"].c_str(), stats["missed_blanks"].c_str(), missed.size(),
+              missed_in_stalls);
+  std::printf("%lld missed while the intro waited for the disk to give back a page of its own "
+              "(%zu moments with such a wait)\n",
+              missed_on_page_reads, page_reads.size());
+  std::printf("the machine held a processor %zu times (4 ms or more; the longest "
+              "%.1f ms) on %d processors%s\n",
+              watch.stalls().size(), double(longest_stall_ns) / 1e6, watch.processors(),
+              watch.ahead_of_others() ? "" : " (sleepers at ordinary priority)");
   std::printf("resident memory from the show's 30th second: %ld to %ld pages\n", least_pages,
               most_pages);
-  std::printf("music %.2f s for %.2f s from the first flip to the end (%+.2f%%)\n", music_seconds,
-              run_seconds, 100.0 * (music_seconds - run_seconds) / run_seconds);
+  std::printf("disk audio's pace: %.4f s of sound a second\n", pace);
+  std::printf("over %.2f s of the show: the intro's music %.2f s, the pace device's %.2f s "
+              "(%+.2f s)\n",
+              stretch_seconds, music_in_stretch, paced_in_stretch,
+              music_in_stretch - paced_in_stretch);
+  std::printf("the whole run: music %.2f s for %.2f s from the first flip to the end, %.2f s at "
+              "the device's pace (%+.2f s)\n",
+              music_seconds, run_seconds, paced_seconds, music_seconds - paced_seconds);
   bool passed = true;
-  if (missed_in_show != 0) {
-    std::printf("FAILED: blanks missed during the show\n");
+  if (static_cast<long long>(missed.size()) != missed_in_stalls + missed_on_page_reads) {
+    std::printf("FAILED: blanks missed during the show while the machine ran programs on time:%s\n",
+                unexplained.c_str());
     passed = false;
   }
   if (most_pages != least_pages) {
     std::printf("FAILED: resident memory moved\n");
     passed = false;
   }
-  // SDL's disk audio paces itself in whole milliseconds per buffer of 1024 frames (23 ms for
-  // 23.2), so its file runs ahead of the clock by up to 1%.
-  if (music_seconds < run_seconds - 0.5 || music_seconds > run_seconds * 1.01 + 0.5) {
+  // Over the same stretch the two devices run at one pace, but for what their mixes cost, which
+  // differs with where each is in the song: a quarter of a second. Over the whole run the music
+  // also starts a little before the first flip and stops a little before the process ends.
+  if (std::abs(music_in_stretch - paced_in_stretch) > 0.25 ||
+      std::abs(music_seconds - paced_seconds) > 1.0) {
     std::printf("FAILED: the music is not as long as the run\n");
     passed = false;
   }

@@ -2,7 +2,8 @@
 //   show_soak [minutes] [clock start]   (60 by default: 36,000 steps, 216,000 show frames;
 //                                       the clock starts at 0 unless given, in milliseconds)
 // The virtual day is `show_soak 1440 4294937296`: 5,184,000 show frames from 30 s before the
-// millisecond clock wraps.
+// millisecond clock wraps. `show_soak 60 2147453648` is an hour from 30 s before its readings
+// turn negative as signed numbers.
 // At the end the texts, the wave phases, the roaming window and the measured rate must be where
 // the arithmetic puts them, and the process must not have grown while the show ran.
 #include "host/test/test_host.h"
