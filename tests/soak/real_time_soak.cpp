@@ -171,17 +171,6 @@ std::vector<long long> missed_blanks(const std::string &gaps, long long from) {
   return missed;
 }
 
-// Major page faults of process `pid` so far: pages it waited for the disk to read.
-long long major_faults_of(pid_t pid) {
-  std::istringstream stat(read_file("/proc/" + std::to_string(pid) + "/stat"));
-  std::string field;
-  // The command's name, field 2, is in parentheses and may hold spaces: skip past it.
-  std::getline(stat, field, ')');
-  for (int index = 3; index <= 12 && stat >> field; ++index) {
-  }
-  return field.empty() ? 0 : std::atoll(field.c_str());
-}
-
 long long file_size(const std::string &path) {
   struct stat info;
   return ::stat(path.c_str(), &info) == 0 ? info.st_size : 0;
@@ -238,7 +227,7 @@ int main(int argc, char **argv) {
        std::chrono::steady_clock::now() < end;) {
     for (int tick = 0; tick < 10; ++tick) {
       std::this_thread::sleep_for(100ms);
-      const long long faults = major_faults_of(intro.pid());
+      const long long faults = intro.major_faults();
       if (faults > major_faults && major_faults > 0)
         page_reads.push_back(unix_ns());
       major_faults = std::max(major_faults, faults);
@@ -306,7 +295,7 @@ int main(int argc, char **argv) {
     longest_stall_ns = std::max(longest_stall_ns, held.late_ns);
   // The music plays from before the first flip to the end of the show.
   const double run_seconds = double(ended_ns - first_flip_ns) / 1e9;
-  const double music_seconds = double(read_file(sound_file).size()) / bytes_per_second;
+  const double music_seconds = double(file_size(sound_file)) / bytes_per_second;
   const double paced_seconds = run_seconds * pace;
   const std::string log = read_file(folder + "/kavrin.log");
   remove_tree(folder);

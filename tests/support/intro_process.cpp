@@ -3,6 +3,7 @@
 #include "support/files.h"
 
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
 #include <spawn.h>
@@ -108,6 +109,18 @@ long intro_process::resident_pages() const {
   long size = 0, resident = 0;
   std::ifstream("/proc/" + std::to_string(pid_) + "/statm") >> size >> resident;
   return resident;
+}
+
+long long intro_process::major_faults() const {
+  if (pid_ <= 0)
+    return 0;
+  std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
+  std::string field;
+  // The command's name, field 2, is in parentheses and may hold spaces: skip past it.
+  std::getline(stat, field, ')');
+  for (int index = 3; index <= 12 && stat >> field; ++index) {
+  }
+  return field.empty() ? 0 : std::atoll(field.c_str());
 }
 
 intro_process::~intro_process() {

@@ -40,10 +40,12 @@ public:
   intro_exit wait(std::chrono::milliseconds limit);
   void send_signal(int signal);
 
-  // From /proc while it runs, 0 once it has ended: the peak of its resident memory in KiB, and
-  // its resident memory now in pages.
+  // From /proc while it runs, 0 once it has ended: the peak of its resident memory in KiB, its
+  // resident memory now in pages, and its major page faults so far (pages it waited for the
+  // disk to read).
   long peak_resident_kib() const;
   long resident_pages() const;
+  long long major_faults() const;
 
 private:
   std::string stdout_path_;
