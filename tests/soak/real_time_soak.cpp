@@ -222,13 +222,13 @@ int main(int argc, char **argv) {
   std::int64_t pace_from_ns = 0;
   // When the intro had to wait for the disk to give back a page the system had taken from it.
   std::vector<std::int64_t> page_reads;
-  long long major_faults = 0;
+  long long major_faults = -1; // none read yet
   for (auto end = started + std::chrono::seconds(seconds);
        std::chrono::steady_clock::now() < end;) {
     for (int tick = 0; tick < 10; ++tick) {
       std::this_thread::sleep_for(100ms);
       const long long faults = intro.major_faults();
-      if (faults > major_faults && major_faults > 0)
+      if (major_faults >= 0 && faults > major_faults)
         page_reads.push_back(unix_ns());
       major_faults = std::max(major_faults, faults);
     }
