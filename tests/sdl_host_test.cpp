@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <memory>
 #include <thread>
@@ -519,6 +520,45 @@ bool has_forked_copy(const char *own_executable) {
   return false;
 }
 
+// Waits until every other thread of this process has been asleep in each of a few samples 10 ms
+// apart: a thread that was preempted inside the allocator, or is still finishing the last frame
+// (the renderer's threads may be), is runnable, not asleep. At most five seconds; says whether it
+// saw them quiet.
+bool other_threads_quiet() {
+  const int own_thread = int(gettid());
+  int quiet_samples = 0;
+  for (auto end = clock_type::now() + 5s; clock_type::now() < end;) {
+    bool all_asleep = true;
+    DIR *tasks = opendir("/proc/self/task");
+    if (!tasks)
+      return false;
+    while (dirent *task = readdir(tasks)) {
+      const int thread = std::atoi(task->d_name);
+      if (thread <= 0 || thread == own_thread)
+        continue;
+      char path[64], stat[512];
+      std::snprintf(path, sizeof path, "/proc/self/task/%d/stat", thread);
+      int file = open(path, O_RDONLY);
+      if (file < 0)
+        continue; // the thread has ended
+      ssize_t got = read(file, stat, sizeof stat - 1);
+      close(file);
+      if (got <= 0)
+        continue;
+      stat[got] = '\0';
+      const char *name_end = std::strrchr(stat, ')'); // the state follows the name
+      if (name_end && name_end[1] == ' ' && name_end[2] != 'S')
+        all_asleep = false;
+    }
+    closedir(tasks);
+    quiet_samples = all_asleep ? quiet_samples + 1 : 0;
+    if (quiet_samples == 3)
+      return true;
+    std::this_thread::sleep_for(10ms);
+  }
+  return false;
+}
+
 TEST_F(SdlHostOnXvfb, TheMessageBoxIsARealWindowThatReturnEnds) {
   auto host = start_host_with_display();
   host->give_display_back(); // as the error path does before its box
@@ -533,7 +573,8 @@ TEST_F(SdlHostOnXvfb, TheMessageBoxIsARealWindowThatReturnEnds) {
   std::thread user([&] {
     // SDL shows the box from a copy of this process that it forks. A thread that allocates while
     // the fork happens can leave the copy's allocator locked (the sanitizer's, for one), and the
-    // box then never comes: the user waits for the copy before it looks for the box.
+    // box then never comes: the user waits for the copy before it looks for the box, and the box
+    // is asked for only once every other thread is asleep.
     for (auto wait_end = clock_type::now() + 10s;
          !box_returned && !has_forked_copy(own_executable) && clock_type::now() < wait_end;)
       std::this_thread::sleep_for(20ms);
@@ -551,6 +592,7 @@ TEST_F(SdlHostOnXvfb, TheMessageBoxIsARealWindowThatReturnEnds) {
       std::this_thread::sleep_for(200ms);
     }
   });
+  EXPECT_TRUE(other_threads_quiet());
   bool shown = host->show_message_box("Brevantic box test",
                                       "Error: -> SetDisplayMode <-\n\n\nDirectX Error:");
   box_returned = true;
