@@ -10,8 +10,11 @@
 //   nothing can flip through that. A sleeper pinned to each processor wakes every millisecond
 //   and notes each wake 4 ms late or more. A blank the intro missed within a blank of such a
 //   stall is the machine's. So is one while the intro waited for the disk to read back a page
-//   of its own that the system had taken (its major page faults, sampled every 100 ms). Any
-//   other fails the run.
+//   of its own that the system had taken (its major page faults, sampled every 100 ms), and one
+//   while the display stack (the intro's threads, the software renderer's among them, and the
+//   X server's) waited 4 ms or more for a processor in a blank when processors stood idle as
+//   long: the system then had a free processor and work ready, and did not bring them together
+//   (the kernel's own counts, sampled every 2 ms). Any other fails the run.
 // - SDL's disk audio is no clock: it sleeps 23 ms for each 1024-frame buffer (23.2 ms of sound)
 //   and then mixes and writes it, so its file runs ahead of or behind the wall clock by a
 //   fraction of a percent that depends on the machine. A second disk device in this process,
@@ -28,10 +31,12 @@
 #include <mmsystem.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <map>
 #include <mutex>
 #include <sstream>
@@ -39,9 +44,12 @@
 #include <thread>
 #include <vector>
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <pthread.h>
 #include <sched.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -132,6 +140,142 @@ private:
   std::vector<stall> stalls_;
 };
 
+// The display stack (the intro's threads, the renderer's among them, and the X server's) at one
+// moment: how long its threads had been ready to run but waiting for a processor, and how long
+// the processors had stood idle, since the watch began.
+struct stack_sample {
+  std::int64_t at_ns;
+  std::int64_t waited_ns;
+  std::int64_t idle_ns;
+};
+
+// Samples the display stack every 2 ms from the kernel's own counts: each thread's time waiting
+// to run (/proc/PID/task/TID/schedstat) and each processor's time idle (cpuidle, microseconds).
+class stack_watch {
+public:
+  explicit stack_watch(std::vector<int> pids) : pids_(std::move(pids)) {
+    for (int cpu = 0;; ++cpu) {
+      std::vector<std::string> states;
+      for (int state = 0;; ++state) {
+        const std::string path = "/sys/devices/system/cpu/cpu" + std::to_string(cpu) +
+                                 "/cpuidle/state" + std::to_string(state) + "/time";
+        if (::access(path.c_str(), R_OK) != 0)
+          break;
+        states.push_back(path);
+      }
+      if (states.empty())
+        break;
+      idle_files_.insert(idle_files_.end(), states.begin(), states.end());
+    }
+    sampler_ = std::thread(&stack_watch::watch, this);
+  }
+  ~stack_watch() { stop(); }
+
+  void stop() {
+    stopping_ = true;
+    if (sampler_.joinable())
+      sampler_.join();
+  }
+  bool sees_idle_time() const { return !idle_files_.empty(); }
+  // The processor time the sampling took, once stopped.
+  std::int64_t own_cpu_ns() const { return own_cpu_ns_; }
+  // Once stopped.
+  const std::vector<stack_sample> &samples() const { return samples_; }
+
+private:
+  // Field `field` (from 0) of a file of numbers; 0 if there is none. Read without a stream: this
+  // runs some 500 times a second beside the intro.
+  static std::int64_t number_in(const std::string &path, int field) {
+    char text[128];
+    const int file = ::open(path.c_str(), O_RDONLY);
+    if (file < 0)
+      return 0;
+    const ssize_t got = ::read(file, text, sizeof text - 1);
+    ::close(file);
+    if (got <= 0)
+      return 0;
+    text[got] = '\0';
+    char *at = text;
+    std::int64_t value = 0;
+    for (int i = 0; i <= field; ++i) {
+      char *end = at;
+      value = std::strtoll(at, &end, 10);
+      if (end == at)
+        return 0;
+      at = end;
+    }
+    return value;
+  }
+
+  void watch() {
+    // Threads come and go; each one's growth since the last sample is added, so the totals
+    // never fall when one ends.
+    std::map<std::string, std::int64_t> last_waited;
+    std::int64_t waited_ns = 0;
+    while (!stopping_) {
+      std::map<std::string, std::int64_t> now_waited;
+      for (int pid : pids_) {
+        const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+        DIR *list = opendir(tasks.c_str());
+        if (!list)
+          continue;
+        while (dirent *task = readdir(list)) {
+          if (task->d_name[0] == '.')
+            continue;
+          const std::string id = std::to_string(pid) + "/" + task->d_name;
+          const std::int64_t waited = number_in(tasks + "/" + task->d_name + "/schedstat", 1);
+          auto last = last_waited.find(id);
+          waited_ns += waited - (last == last_waited.end() ? waited : last->second);
+          now_waited[id] = waited;
+        }
+        closedir(list);
+      }
+      last_waited.swap(now_waited);
+      std::int64_t idle_us = 0;
+      for (const std::string &path : idle_files_)
+        idle_us += number_in(path, 0);
+      samples_.push_back({unix_ns(), waited_ns, idle_us * 1000});
+      std::this_thread::sleep_for(2ms);
+    }
+    timespec own{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &own);
+    own_cpu_ns_ = std::int64_t(own.tv_sec) * 1'000'000'000 + own.tv_nsec;
+  }
+
+  std::vector<int> pids_;
+  std::vector<std::string> idle_files_;
+  std::atomic<bool> stopping_{false};
+  std::vector<stack_sample> samples_;
+  std::int64_t own_cpu_ns_ = 0;
+  std::thread sampler_;
+};
+
+// How long, over the blank before moment `at_ns` (from the samples around it), the display stack
+// waited for a processor and the processors stood idle; {-1, -1} without samples there.
+std::pair<std::int64_t, std::int64_t> stack_over_blank(const std::vector<stack_sample> &samples,
+                                                       std::int64_t at_ns) {
+  const std::int64_t blank_ns = 1'000'000'000 / refresh_hz;
+  auto after = std::lower_bound(
+      samples.begin(), samples.end(), at_ns,
+      [](const stack_sample &sample, std::int64_t at) { return sample.at_ns < at; });
+  auto before = std::upper_bound(
+      samples.begin(), samples.end(), at_ns - blank_ns,
+      [](std::int64_t at, const stack_sample &sample) { return at < sample.at_ns; });
+  if (after == samples.end() || before == samples.begin())
+    return {-1, -1};
+  --before;
+  return {after->waited_ns - before->waited_ns, after->idle_ns - before->idle_ns};
+}
+
+// Whether the display stack waited 4 ms or more for a processor over the blank before `at_ns`
+// while processors stood idle as long: the frame's work was ready and a processor free, and the
+// system did not put the one on the other.
+bool waited_beside_idle_processor(const std::vector<stack_sample> &samples, std::int64_t at_ns) {
+  const std::int64_t noted_ns = 4'000'000;
+  const auto [waited_ns, idle_ns] = stack_over_blank(samples, at_ns);
+  return waited_ns >= noted_ns && idle_ns >= noted_ns;
+}
+
 // Whether blank moment `at_ns` fell within a blank of a stall the sleepers saw.
 bool during_stall(const std::vector<stall> &stalls, std::int64_t at_ns) {
   const std::int64_t blank_ns = 1'000'000'000 / refresh_hz;
@@ -139,6 +283,18 @@ bool during_stall(const std::vector<stall> &stalls, std::int64_t at_ns) {
     if (at_ns >= held.woke_ns - held.late_ns - blank_ns && at_ns <= held.woke_ns + blank_ns)
       return true;
   return false;
+}
+
+// The display stack's wait and the processors' idle time over the blank before `at_ns`, for a
+// report.
+std::string stack_over_blank_text(const std::vector<stack_sample> &samples, std::int64_t at_ns) {
+  const auto [waited_ns, idle_ns] = stack_over_blank(samples, at_ns);
+  char text[128];
+  std::snprintf(text, sizeof text,
+                "over the blank before it the display stack waited %.1f ms for a processor, "
+                "processors idle %.1f ms",
+                double(waited_ns) / 1e6, double(idle_ns) / 1e6);
+  return text;
 }
 
 // The stall nearest `at_ns`, for a report: how long and how far off.
@@ -210,6 +366,7 @@ int main(int argc, char **argv) {
                                           "SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + sound_file,
                                           "BREVANTIC_FRAME_STATS=" + stats_file};
   intro_process intro(folder, environment, {}, outside + "/stderr.txt");
+  stack_watch stack({intro.pid(), server.pid()});
   intro_exit run;
   // The show: the opening's flips, the calibration's second and a little more.
   const int opening_flips = phases_of(platform::pixel_layout::rgb888).last;
@@ -260,6 +417,7 @@ int main(int argc, char **argv) {
   run = intro.wait(30s);
   const std::int64_t ended_ns = unix_ns();
   watch.stop();
+  stack.stop();
   xm_free_song(pace_song);
   xm_close_output();
   if (!run.finished || run.status != 0) {
@@ -274,7 +432,7 @@ int main(int argc, char **argv) {
   // a second) and one more second.
   const long long counted_from = first_blank + opening_flips + 2 * refresh_hz + refresh_hz / 5;
   const std::vector<long long> missed = missed_blanks(stats["missed_at"], counted_from);
-  long long missed_in_stalls = 0, missed_on_page_reads = 0;
+  long long missed_in_stalls = 0, missed_on_page_reads = 0, missed_beside_idle = 0;
   std::string unexplained;
   for (long long blank : missed) {
     const std::int64_t at_ns = first_flip_ns + (blank - first_blank) * 1'000'000'000 / refresh_hz;
@@ -285,10 +443,13 @@ int main(int argc, char **argv) {
       ++missed_in_stalls;
     else if (page_read)
       ++missed_on_page_reads;
+    else if (waited_beside_idle_processor(stack.samples(), at_ns))
+      ++missed_beside_idle;
     else
       unexplained += " " + std::to_string(blank) + " (" +
                      std::to_string(double(at_ns - first_flip_ns) / 1e9) + " s, " +
-                     nearest_stall(watch.stalls(), at_ns) + ")";
+                     nearest_stall(watch.stalls(), at_ns) + ", " +
+                     stack_over_blank_text(stack.samples(), at_ns) + ")";
   }
   std::int64_t longest_stall_ns = 0;
   for (const stall &held : watch.stalls())
@@ -308,6 +469,10 @@ int main(int argc, char **argv) {
   std::printf("%lld missed while the intro waited for the disk to give back a page of its own "
               "(%zu moments with such a wait)\n",
               missed_on_page_reads, page_reads.size());
+  std::printf("%lld missed while the display stack waited 4 ms or more for a processor and "
+              "processors stood idle as long (%zu samples in %.1f s of processor time%s)\n",
+              missed_beside_idle, stack.samples().size(), double(stack.own_cpu_ns()) / 1e9,
+              stack.sees_idle_time() ? "" : "; no idle times here");
   std::printf("the machine held a processor %zu times (4 ms or more; the longest "
               "%.1f ms) on %d processors%s\n",
               watch.stalls().size(), double(longest_stall_ns) / 1e6, watch.processors(),
@@ -323,7 +488,8 @@ int main(int argc, char **argv) {
               "the device's pace (%+.2f s)\n",
               music_seconds, run_seconds, paced_seconds, music_seconds - paced_seconds);
   bool passed = true;
-  if (static_cast<long long>(missed.size()) != missed_in_stalls + missed_on_page_reads) {
+  if (static_cast<long long>(missed.size()) !=
+      missed_in_stalls + missed_on_page_reads + missed_beside_idle) {
     std::printf("FAILED: blanks missed during the show while the machine ran programs on time:%s\n",
                 unexplained.c_str());
     passed = false;

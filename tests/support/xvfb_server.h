@@ -24,10 +24,11 @@ public:
   std::vector<std::uint32_t> capture_screen() const;
 
   int width() const { return width_; }
+  int height() const { return height_; }
+  int pid() const { return pid_; } // -1 once it has ended
 
   // Kills the server at once, as a crash would end it.
   void kill_now();
-  int height() const { return height_; }
 
 private:
   int width_;
