@@ -1,6 +1,7 @@
 // The SDL host on a real X server (Xvfb): the window, what reaches the screen, and input.
 #include "host/sdl/sdl_host.h"
 #include "host/sdl/sdl_input.h"
+#include "support/files.h"
 #include "support/xvfb_server.h"
 #include "support/xvfb_suite.h"
 
@@ -536,18 +537,11 @@ bool other_threads_quiet() {
       const int thread = std::atoi(task->d_name);
       if (thread <= 0 || thread == own_thread)
         continue;
-      char path[64], stat[512];
-      std::snprintf(path, sizeof path, "/proc/self/task/%d/stat", thread);
-      int file = open(path, O_RDONLY);
-      if (file < 0)
-        continue; // the thread has ended
-      ssize_t got = read(file, stat, sizeof stat - 1);
-      close(file);
-      if (got <= 0)
-        continue;
-      stat[got] = '\0';
-      const char *name_end = std::strrchr(stat, ')'); // the state follows the name
-      if (name_end && name_end[1] == ' ' && name_end[2] != 'S')
+      // Empty if the thread has ended; the state follows the name, which is in parentheses.
+      const std::string stat =
+          test_support::read_file(std::string("/proc/self/task/") + task->d_name + "/stat");
+      const std::size_t name_end = stat.rfind(')');
+      if (name_end != std::string::npos && stat.compare(name_end, 3, ") S") != 0)
         all_asleep = false;
     }
     closedir(tasks);

@@ -57,6 +57,10 @@ using namespace std::chrono_literals;
 using namespace test_support;
 
 const int refresh_hz = 60;
+const std::int64_t blank_ns = 1'000'000'000 / refresh_hz;
+// A processor held, or a display stack kept waiting, this long or more is noted: a quarter of a
+// blank, more than the intro's frame can spare.
+const std::int64_t noted_ns = 4'000'000;
 const double bytes_per_second = 44100.0 * 4;
 
 std::int64_t unix_ns() {
@@ -118,7 +122,7 @@ private:
     if (pthread_setschedparam(pthread_self(), SCHED_FIFO, &priority) != 0)
       ordinary_ = true;
     // Waking every millisecond, it sees any hold long enough to cost a blank.
-    const auto tick = 1ms, noted = 4ms;
+    const std::chrono::nanoseconds tick = 1ms, noted(noted_ns);
     std::vector<stall> seen;
     for (auto next = std::chrono::steady_clock::now() + tick; !stopping_; next += tick) {
       std::this_thread::sleep_until(next);
@@ -210,19 +214,19 @@ private:
   void watch() {
     // Threads come and go; each one's growth since the last sample is added, so the totals
     // never fall when one ends.
-    std::map<std::string, std::int64_t> last_waited;
+    std::map<int, std::int64_t> last_waited; // by thread id, unique across processes
     std::int64_t waited_ns = 0;
     while (!stopping_) {
-      std::map<std::string, std::int64_t> now_waited;
+      std::map<int, std::int64_t> now_waited;
       for (int pid : pids_) {
         const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
         DIR *list = opendir(tasks.c_str());
         if (!list)
           continue;
         while (dirent *task = readdir(list)) {
-          if (task->d_name[0] == '.')
+          const int id = std::atoi(task->d_name);
+          if (id <= 0)
             continue;
-          const std::string id = std::to_string(pid) + "/" + task->d_name;
           const std::int64_t waited = number_in(tasks + "/" + task->d_name + "/schedstat", 1);
           auto last = last_waited.find(id);
           waited_ns += waited - (last == last_waited.end() ? waited : last->second);
@@ -254,7 +258,6 @@ private:
 // waited for a processor and the processors stood idle; {-1, -1} without samples there.
 std::pair<std::int64_t, std::int64_t> stack_over_blank(const std::vector<stack_sample> &samples,
                                                        std::int64_t at_ns) {
-  const std::int64_t blank_ns = 1'000'000'000 / refresh_hz;
   auto after = std::lower_bound(
       samples.begin(), samples.end(), at_ns,
       [](const stack_sample &sample, std::int64_t at) { return sample.at_ns < at; });
@@ -271,14 +274,12 @@ std::pair<std::int64_t, std::int64_t> stack_over_blank(const std::vector<stack_s
 // while processors stood idle as long: the frame's work was ready and a processor free, and the
 // system did not put the one on the other.
 bool waited_beside_idle_processor(const std::vector<stack_sample> &samples, std::int64_t at_ns) {
-  const std::int64_t noted_ns = 4'000'000;
   const auto [waited_ns, idle_ns] = stack_over_blank(samples, at_ns);
   return waited_ns >= noted_ns && idle_ns >= noted_ns;
 }
 
 // Whether blank moment `at_ns` fell within a blank of a stall the sleepers saw.
 bool during_stall(const std::vector<stall> &stalls, std::int64_t at_ns) {
-  const std::int64_t blank_ns = 1'000'000'000 / refresh_hz;
   for (const stall &held : stalls)
     if (at_ns >= held.woke_ns - held.late_ns - blank_ns && at_ns <= held.woke_ns + blank_ns)
       return true;
