@@ -1,55 +1,132 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test.
-#   ./test.sh            the normal build, in build/, and the Windows build under Wine
-#   ./test.sh --sanitize the same tests built with AddressSanitizer and UBSan, in build-asan/
-#   The normal run also builds the web version (build-web/) and tests it in headless Chromium,
-#   the libFuzzer harnesses (build-fuzz/), which it runs for 12 s each, and on an x86_64 machine
-#   the arm64 build (build-arm64/), whose tests it runs under qemu-user: all but the real-time
-#   ones (label real_time), which run natively only.
+#   ./test.sh            everything: the native build (build/) and its suite, with the Windows
+#                        build under Wine, the web version in headless Chromium (build-web/) and
+#                        the libFuzzer harnesses for 12 s each (build-fuzz/); on an x86_64 machine
+#                        the arm64 build (build-arm64/), part of whose suite runs under qemu-user;
+#                        then the native suite again built with AddressSanitizer and UBSan
+#                        (build-asan/)
+#   ./test.sh --quick    the native build and its suite only: the everyday loop
+#   ./test.sh --sanitize the sanitizer build and its suite only
+# At its end it prints how long each phase took.
 source "$(dirname "$0")/scripts/common.sh"
 source "$BREVANTIC_ROOT/scripts/web_build.sh"
-brevantic_install_missing "${BREVANTIC_TEST_PACKAGES[@]}" "${BREVANTIC_WEB_PACKAGES[@]}" \
-  "${BREVANTIC_BROWSER_TEST_PACKAGES[@]}"
-if [ "${1:-}" = "--sanitize" ]; then
-  dir="$BREVANTIC_ROOT/build-asan"
-  brevantic_build "$dir" -DCMAKE_BUILD_TYPE=Debug -DBREVANTIC_SANITIZE=ON
-  # intercept_tls_get_addr=0: the leak checker of GCC 12's runtime can mistake a thread's dynamic
-  # TLS block for an old glibc's and crash at exit ("Tracer caught signal 11") in processes that
-  # load libraries with TLS, as SDL's X11 and GL drivers do.
-  export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0
-  export LSAN_OPTIONS=suppressions=$BREVANTIC_ROOT/tests/lsan.supp:print_suppressions=0
-  export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-  # GCC 12's AddressSanitizer does not hold its allocator across fork(): SDL forks to show its X11
-  # message box, and Mesa's shader cache thread, storing a shader at that moment, leaves the
-  # box's process waiting on the allocator for ever. Without the disk cache that thread is idle.
-  export MESA_SHADER_CACHE_DISABLE=true
-else
-  # The native Windows build, checked under Wine by tests/windows/.
-  "$BREVANTIC_ROOT/scripts/windows_build.sh" --package
-  brevantic_web_build "$BREVANTIC_ROOT/build-web"
-  brevantic_fuzz_build "$BREVANTIC_ROOT/build-fuzz"
-  dir="$BREVANTIC_ROOT/build"
-  brevantic_build "$dir" -DBREVANTIC_WEB_PAGE="$BREVANTIC_ROOT/build-web/page" \
-    -DBREVANTIC_WINDOWS_BUILD="$BREVANTIC_ROOT/build-windows" \
-    -DBREVANTIC_FUZZ_BUILD="$BREVANTIC_ROOT/build-fuzz"
+
+mode=${1:-full}
+case $mode in full | --quick | --sanitize) ;; *)
+  echo "usage: $0 [--quick | --sanitize]" >&2
+  exit 2
+  ;;
+esac
+trap brevantic_print_phases EXIT
+
+packages=("${BREVANTIC_TEST_PACKAGES[@]}")
+arm64=0
+if [ "$mode" = full ]; then
+  packages+=("${BREVANTIC_WEB_PACKAGES[@]}" "${BREVANTIC_BROWSER_TEST_PACKAGES[@]}"
+    "${BREVANTIC_WINDOWS_PACKAGES[@]}")
   if [ "$(uname -m)" = x86_64 ]; then
-    arm64_dir="$BREVANTIC_ROOT/build-arm64"
-    # Only what its tests run: the test program, the capture program and the installed files.
-    "$BREVANTIC_ROOT/scripts/arm64_build.sh" -DBREVANTIC_NATIVE_BUILD="$dir" brevantic_tests \
-      brevantic-intro brevantic-capture install_files
+    arm64=1
+    packages+=("${BREVANTIC_ARM64_PACKAGES[@]}")
   fi
+  # libopenmpt for Windows and the browser comes from Debian's source package: its entry is read
+  # in the same update as the packages.
+  brevantic_enable_sources
 fi
-status=0
-(cd "$dir" && ctest --output-on-failure --parallel "$(nproc)" --timeout 600) || status=$?
-if [ -n "${arm64_dir:-}" ]; then
-  echo
-  echo "The arm64 build under qemu-user ($arm64_dir):"
-  arm64_status=0
-  (cd "$arm64_dir" && ctest --output-on-failure --parallel "$(nproc)" --timeout 600 \
-    --label-exclude real_time) || arm64_status=$?
-  echo
-  echo "Native suite: $([ "$status" -eq 0 ] && echo passed || echo FAILED)." \
-    "arm64 suite under qemu-user: $([ "$arm64_status" -eq 0 ] && echo passed || echo FAILED)."
-  [ "$arm64_status" -eq 0 ] || status=1
+brevantic_phase "installs" brevantic_install_missing "${packages[@]}"
+
+suite() { # DIR [ctest options...]: runs a suite, records its status in suite_status
+  local dir=$1
+  shift
+  suite_status=0
+  (cd "$dir" && ctest --output-on-failure --parallel "$(nproc)" --timeout 600 \
+    --output-junit "$dir/suite.xml" "$@") || suite_status=$?
+  python3 "$BREVANTIC_ROOT/scripts/slow_tests.py" "$dir" "$dir/suite.xml" 600 || true
+}
+
+asan_dir="$BREVANTIC_ROOT/build-asan"
+sanitizer_build() {
+  brevantic_build "$asan_dir" -DCMAKE_BUILD_TYPE=Debug -DBREVANTIC_SANITIZE=ON
+}
+sanitizer_suite() {
+  suite_status=0
+  (
+    # intercept_tls_get_addr=0: the leak checker of GCC 12's runtime can mistake a thread's
+    # dynamic TLS block for an old glibc's and crash at exit ("Tracer caught signal 11") in
+    # processes that load libraries with TLS, as SDL's X11 and GL drivers do.
+    export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0
+    export LSAN_OPTIONS=suppressions=$BREVANTIC_ROOT/tests/lsan.supp:print_suppressions=0
+    export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+    # GCC 12's AddressSanitizer does not hold its allocator across fork(): SDL forks to show its
+    # X11 message box, and Mesa's shader cache thread, storing a shader at that moment, leaves the
+    # box's process waiting on the allocator for ever. Without the disk cache that thread is idle.
+    export MESA_SHADER_CACHE_DISABLE=true
+    suite "$asan_dir"
+    exit "$suite_status"
+  ) || suite_status=$?
+}
+
+if [ "$mode" = --sanitize ]; then
+  brevantic_phase "sanitizer build" sanitizer_build
+  brevantic_phase "sanitizer suite" sanitizer_suite
+  exit "$suite_status"
 fi
+
+dir="$BREVANTIC_ROOT/build"
+if [ "$mode" = --quick ]; then
+  brevantic_phase "native build" brevantic_build "$dir"
+  brevantic_phase "native suite" suite "$dir"
+  exit "$suite_status"
+fi
+
+# libopenmpt for Windows and for the browser, built once per machine and cached: on a new machine
+# each is minutes of one configure script and one make, so they run beside each other and beside
+# the native build, and the two processors stay busy.
+logs="$BREVANTIC_ROOT/build-logs"
+mkdir -p "$logs"
+for arch in i686 x86_64; do
+  brevantic_background "libopenmpt for Windows $arch" "$logs/libopenmpt-$arch.log" \
+    "$BREVANTIC_ROOT/scripts/windows_libopenmpt.sh" "$arch"
+done
+brevantic_background "libopenmpt for the browser" "$logs/libopenmpt-web.log" brevantic_web_openmpt
+brevantic_phase "native build" brevantic_build "$dir" \
+  -DBREVANTIC_WEB_PAGE="$BREVANTIC_ROOT/build-web/page" \
+  -DBREVANTIC_WINDOWS_BUILD="$BREVANTIC_ROOT/build-windows" \
+  -DBREVANTIC_FUZZ_BUILD="$BREVANTIC_ROOT/build-fuzz"
+brevantic_phase "sanitizer build" sanitizer_build
+brevantic_phase "fuzz build" brevantic_fuzz_build "$BREVANTIC_ROOT/build-fuzz"
+if [ "$arm64" -eq 1 ]; then
+  # Only what its tests run: the test program, the capture program and the installed files.
+  brevantic_phase "arm64 build" "$BREVANTIC_ROOT/scripts/arm64_build.sh" \
+    -DBREVANTIC_NATIVE_BUILD="$dir" brevantic_tests brevantic-intro brevantic-capture install_files
+fi
+brevantic_wait "libopenmpt for Windows i686"
+brevantic_wait "libopenmpt for Windows x86_64"
+# The native Windows build, checked under Wine by tests/windows/.
+brevantic_phase "Windows build" "$BREVANTIC_ROOT/scripts/windows_build.sh" --package
+brevantic_wait "libopenmpt for the browser"
+brevantic_phase "web build" brevantic_web_build "$BREVANTIC_ROOT/build-web"
+
+brevantic_phase "native suite" suite "$dir"
+native_status=$suite_status
+summary="Native suite: $([ "$native_status" -eq 0 ] && echo passed || echo FAILED)."
+status=$native_status
+if [ "$arm64" -eq 1 ]; then
+  echo
+  echo "The arm64 build under qemu-user (build-arm64/):"
+  # What the arm64 build adds: its arithmetic, whole runs, its capture against the native one
+  # and its package. The real-time suites wait on the wall clock, which emulation cannot keep;
+  # the fault sweep's thousands of forked runs test the same code as natively (label fault_sweep).
+  brevantic_phase "arm64 suite under qemu-user" suite "$BREVANTIC_ROOT/build-arm64" \
+    --label-exclude 'real_time|fault_sweep'
+  summary+=" arm64 suite under qemu-user: $([ "$suite_status" -eq 0 ] && echo passed || echo FAILED)."
+  [ "$suite_status" -eq 0 ] || status=1
+fi
+echo
+echo "The suite with AddressSanitizer and UBSan (build-asan/):"
+brevantic_phase "sanitizer suite" sanitizer_suite
+summary+=" Sanitizer suite: $([ "$suite_status" -eq 0 ] && echo passed || echo FAILED)."
+[ "$suite_status" -eq 0 ] || status=1
+echo
+echo "$summary"
 exit "$status"

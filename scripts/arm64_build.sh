@@ -36,10 +36,6 @@ brevantic_register_qemu_aarch64() {
     brevantic_sudo tee "$binfmt/register" >/dev/null
 }
 
-if ! dpkg --print-foreign-architectures | grep -qx arm64; then
-  echo "Adding the arm64 architecture to dpkg"
-  brevantic_sudo dpkg --add-architecture arm64
-fi
 brevantic_install_missing "${BREVANTIC_ARM64_PACKAGES[@]}"
 brevantic_register_qemu_aarch64
 

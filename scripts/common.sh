@@ -29,21 +29,121 @@ brevantic_sudo() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
 }
 
-# brevantic_install_missing [more packages...]
+# Set when apt's package lists no longer match its sources (a new architecture or source entry).
+BREVANTIC_APT_STALE=0
+
+# Debian's source packages of the suites the machine already uses, when no deb-src entry exists:
+# libopenmpt for Windows and for the browser is built from the same source package as the
+# machine's own libopenmpt-dev. The lists are read again by the next install or
+# brevantic_apt_update_if_stale.
+brevantic_enable_sources() {
+  if grep -rqs '^Types:.*deb-src\|^deb-src ' /etc/apt/sources.list /etc/apt/sources.list.d/; then
+    return 0
+  fi
+  echo "Adding Debian's source entries for the suites in use"
+  sed 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources |
+    brevantic_sudo tee /etc/apt/sources.list.d/brevantic-sources.sources >/dev/null
+  BREVANTIC_APT_STALE=1
+}
+
+# Packages named NAME:arm64 need dpkg to know the arm64 architecture first.
+brevantic_enable_architectures() {
+  local package
+  for package in "$@"; do
+    case $package in *:arm64)
+      if ! dpkg --print-foreign-architectures | grep -qx arm64 &&
+        [ "$(dpkg --print-architecture)" != arm64 ]; then
+        echo "Adding the arm64 architecture to dpkg"
+        brevantic_sudo dpkg --add-architecture arm64
+        BREVANTIC_APT_STALE=1
+      fi
+      return 0
+      ;;
+    esac
+  done
+}
+
+brevantic_apt_update_if_stale() {
+  [ "$BREVANTIC_APT_STALE" -eq 1 ] || return 0
+  brevantic_sudo apt-get update -qq
+  BREVANTIC_APT_STALE=0
+}
+
+# brevantic_install_missing [more packages...]: one apt transaction for everything missing.
 brevantic_install_missing() {
+  brevantic_enable_architectures "$@"
   local missing=()
   for package in "${BREVANTIC_PACKAGES[@]}" "$@"; do
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
       missing+=("$package")
   done
-  [ ${#missing[@]} -eq 0 ] && return 0
+  if [ ${#missing[@]} -eq 0 ]; then
+    brevantic_apt_update_if_stale
+    return 0
+  fi
   echo "Installing ${missing[*]}"
-  brevantic_sudo apt-get update -qq
+  BREVANTIC_APT_STALE=1
+  brevantic_apt_update_if_stale
   # Packages of a second architecture may bring upgrades of this machine's own libraries; the
   # configuration files kept as they are, nothing asks.
   brevantic_sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq \
     --no-install-recommends -o Dpkg::Options::=--force-confdef -o Dpkg::Options::=--force-confold \
     "${missing[@]}" >/dev/null
+}
+
+# How long each phase of a script took, printed at its end so that a log shows where time went.
+BREVANTIC_PHASES=()
+BREVANTIC_PHASE_START=$SECONDS
+
+brevantic_phase_record() { # NAME SECONDS
+  BREVANTIC_PHASES+=("$(printf '  %-52s %5d s' "$1" "$2")")
+}
+
+# brevantic_phase NAME COMMAND...: runs COMMAND and records its time; a failure stops the script
+# as it would without the timing.
+brevantic_phase() {
+  local name=$1 start=$SECONDS
+  shift
+  "$@"
+  brevantic_phase_record "$name" $((SECONDS - start))
+}
+
+# brevantic_background NAME LOG COMMAND...: starts COMMAND beside the script's own work, its output
+# in LOG; brevantic_wait NAME collects it.
+declare -A BREVANTIC_JOBS=()
+brevantic_background() {
+  local name=$1 log=$2
+  shift 2
+  (
+    start=$SECONDS
+    status=0
+    "$@" >"$log" 2>&1 || status=$?
+    echo "$status $((SECONDS - start))" >"$log.status"
+  ) &
+  BREVANTIC_JOBS[$name]="$! $log"
+}
+
+# brevantic_wait NAME: waits for a background job; prints its output's last lines and fails when
+# it failed, so a broken build stops the script as a build in the foreground does.
+brevantic_wait() {
+  local name=$1 pid log status seconds
+  read -r pid log <<<"${BREVANTIC_JOBS[$name]}"
+  wait "$pid" || true
+  read -r status seconds <"$log.status" 2>/dev/null || status=1 seconds=0
+  brevantic_phase_record "$name (beside the other builds)" "$seconds"
+  if [ "$status" -ne 0 ]; then
+    echo "$name failed (exit status $status); the end of $log:" >&2
+    tail -40 "$log" >&2
+    return "$status"
+  fi
+}
+
+brevantic_print_phases() {
+  [ ${#BREVANTIC_PHASES[@]} -gt 0 ] || return 0
+  echo
+  echo "Time taken, phase by phase:"
+  printf '%s\n' "${BREVANTIC_PHASES[@]}"
+  printf '  %-52s %5d s\n' "in all" $((SECONDS - BREVANTIC_PHASE_START))
 }
 
 # brevantic_fuzz_build DIR: the libFuzzer harnesses and their first inputs, with clang.

@@ -17,17 +17,6 @@ brevantic_openmpt_version() {
   dpkg-query -W -f='${source:Version}' "libopenmpt-dev:$(dpkg --print-architecture)"
 }
 
-# Debian's source packages of the suites the machine already uses, when no deb-src entry exists.
-brevantic_enable_sources() {
-  if grep -rqs '^Types:.*deb-src\|^deb-src ' /etc/apt/sources.list /etc/apt/sources.list.d/; then
-    return 0
-  fi
-  echo "Adding Debian's source entries for the suites in use"
-  sed 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources |
-    brevantic_sudo tee /etc/apt/sources.list.d/brevantic-sources.sources >/dev/null
-  brevantic_sudo apt-get update -qq
-}
-
 # Prints the folder holding lib/libopenmpt.a and include/ for emscripten, building it if needed.
 brevantic_web_openmpt() {
   local version compiler key cache
@@ -40,6 +29,7 @@ brevantic_web_openmpt() {
     return 0
   fi
   brevantic_enable_sources >&2
+  brevantic_apt_update_if_stale >&2
   local work
   work=$(mktemp -d)
   echo "Building $key for the browser (a few minutes, once)" >&2

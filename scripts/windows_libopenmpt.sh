@@ -32,16 +32,10 @@ if [ -f "$prefix/lib/libopenmpt.a" ]; then
   exit 0
 fi
 
-sudo=""
-[ "$(id -u)" -eq 0 ] || sudo=sudo
-
 # A source entry for the suites the binary packages come from.
-sources=/etc/apt/sources.list.d/brevantic-deb-src.sources
-if [ ! -f "$sources" ]; then
-  sed 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources |
-    $sudo tee "$sources" >/dev/null
-  $sudo apt-get update -qq >&2
-fi
+source "$(dirname "$0")/common.sh"
+brevantic_enable_sources >&2
+brevantic_apt_update_if_stale >&2
 
 work=$(mktemp -d "$cache/build-$triple.XXXXXX")
 trap 'rm -rf "$work"' EXIT

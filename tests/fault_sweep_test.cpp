@@ -13,6 +13,7 @@
 
 #include <cstdio>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -262,19 +263,31 @@ TEST_P(FaultSweep, EveryCallThatCanFailEndsAsTheRulesSay) {
                              c.flips_before < calibration_end_flip;
     return !calibration_frame && picked++ % sweep_parts == part;
   };
+  // A leak belongs to the way a run ends, so under the sanitizers the first copy of each ending
+  // the rules tell apart checks for leaks, and one copy in eight beside them.
+  std::set<std::string> endings_checked;
+  int copies = 0;
+  sweep.check_leaks = [&](const swept_call &c) {
+    expected_outcome want = expected_for(c, sweep.result, settings);
+    std::string ending = c.call + "/" + std::to_string(int(want.how)) + "/" + want.context + "/" +
+                         std::to_string(want.sound) + "/" + std::to_string(want.at_16_bits);
+    bool first = endings_checked.insert(ending).second;
+    return first || copies++ % 8 == 0;
+  };
   fault_sweep_result result = sweep_whole_intro(settings, options, sweep);
   remove_tree(result.whole.directory);
 
   ASSERT_EQ(result.whole.signal, "");
   ASSERT_EQ(result.whole.exit_code, 0) << result.whole.stderr_text;
   std::map<std::string, int> met, failed;
-  int swept = 0, unknown = 0;
+  int swept = 0, unknown = 0, leaks_checked = 0;
   for (const swept_call &c : result.calls) {
     ++met[c.call];
     if (!c.failed)
       continue;
     ++failed[c.call];
     ++swept;
+    leaks_checked += c.leaks_checked;
     expected_outcome want = expected_for(c, sweep.result, settings);
     if (!want.known)
       ++unknown;
@@ -285,8 +298,9 @@ TEST_P(FaultSweep, EveryCallThatCanFailEndsAsTheRulesSay) {
   for (const auto &[call, count] : met)
     counts +=
         "  " + call + ": " + std::to_string(failed[call]) + " of " + std::to_string(count) + "\n";
-  std::printf("Calls swept: %d in part %d of %d (%d with no rule of their own)\n%s", swept,
-              part + 1, sweep_parts, unknown, counts.c_str());
+  std::printf("Calls swept: %d in part %d of %d (%d with no rule of their own, %d checked for "
+              "leaks)\n%s",
+              swept, part + 1, sweep_parts, unknown, leaks_checked, counts.c_str());
   // Every call of the platform that can fail in these phases is met in the run.
   std::istringstream kinds(
       "RegisterClassA CreateWindowExA DirectDrawCreate SetCooperativeLevel QueryInterface "

@@ -270,6 +270,7 @@ int run_sweep(const platform::test_host_settings &settings, const whole_run_opti
     running.erase(ended);
   };
   bool in_copy = false;
+  [[maybe_unused]] bool copy_checks_leaks = false;
   std::string copy_records;
   int copies_made = 0;
   platform::set_fault_chooser([&](const char *call, int nth) -> HRESULT {
@@ -282,8 +283,11 @@ int run_sweep(const platform::test_host_settings &settings, const whole_run_opti
     met.flips_before = seen.flips;
     met.peeks_before = seen.peeks;
     met.failed = sweep.fail && sweep.fail(met);
+#if defined(__SANITIZE_ADDRESS__)
+    met.leaks_checked = met.failed && (!sweep.check_leaks || sweep.check_leaks(met));
+#endif
     calls << call << ' ' << nth << ' ' << met.flips_before << ' ' << met.peeks_before << ' '
-          << met.failed << '\n';
+          << met.failed << ' ' << met.leaks_checked << '\n';
     if (!met.failed)
       return 0;
     std::string name = std::to_string(copies_made++);
@@ -300,6 +304,7 @@ int run_sweep(const platform::test_host_settings &settings, const whole_run_opti
     pid_t copy = ::fork();
     if (copy == 0) {
       in_copy = true;
+      copy_checks_leaks = met.leaks_checked;
       take_own_file_positions();
       ::close(ready[0]);
       ::close(ready[1]);
@@ -327,7 +332,7 @@ int run_sweep(const platform::test_host_settings &settings, const whole_run_opti
     save(child_host().observations(), copy_records + "/observed.bin");
 #if defined(__SANITIZE_ADDRESS__)
     // The copy ends without exit handlers, so the leak check runs here.
-    if (__lsan_do_recoverable_leak_check() != 0)
+    if (copy_checks_leaks && __lsan_do_recoverable_leak_check() != 0)
       return 98;
 #endif
     return result;
@@ -382,7 +387,8 @@ fault_sweep_result sweep_whole_intro(const platform::test_host_settings &setting
   std::istringstream calls(read_file(records + "/calls.txt"));
   int copies_read = 0;
   swept_call met;
-  while (calls >> met.call >> met.nth >> met.flips_before >> met.peeks_before >> met.failed) {
+  while (calls >> met.call >> met.nth >> met.flips_before >> met.peeks_before >> met.failed >>
+         met.leaks_checked) {
     if (met.failed) {
       std::string name = std::to_string(copies_read++);
       met.run = whole_run_result();

@@ -41,17 +41,21 @@ whole_run_result run_whole_intro(const platform::test_host_settings &settings,
 
 // A call of the platform that can fail, as a sweep met it.
 struct swept_call {
-  std::string call;     // as the fault plan names it
-  int nth = 0;          // its number among the calls of that name
-  int flips_before = 0; // flips presented before it
-  int peeks_before = 0; // PeekMessageA calls before it: 0 until the show's first step ends
-  bool failed = false;  // whether a copy of the run went on with this call failing
-  whole_run_result run; // that copy's run (its folder is already removed)
+  std::string call;           // as the fault plan names it
+  int nth = 0;                // its number among the calls of that name
+  int flips_before = 0;       // flips presented before it
+  int peeks_before = 0;       // PeekMessageA calls before it: 0 until the show's first step ends
+  bool failed = false;        // whether a copy of the run went on with this call failing
+  bool leaks_checked = false; // whether that copy, in a sanitizer build, checked for leaks
+  whole_run_result run;       // that copy's run (its folder is already removed)
 };
 
 struct fault_sweep_options {
   HRESULT result = E_FAIL;                      // what a failing call returns: DDERR_GENERIC
   std::function<bool(const swept_call &)> fail; // which calls a copy fails; none when empty
+  // In a sanitizer build, which copies check for leaks at their end: every copy when empty. The
+  // check stops the copy for a scan of its whole heap, as long as the copy's run itself.
+  std::function<bool(const swept_call &)> check_leaks;
   int copies_at_once = 2;
   int copy_timeout_seconds = 60;
 };
