@@ -236,9 +236,26 @@ std::string check_copy(const swept_call &c, const expected_outcome &want,
 // The calls of one run, counted; in the sweep each of them up to the end of the show's first
 // step fails in a copy of its own. The calibration's copies, 645 a frame, are the same calls as
 // the first step's frames make, so the sweep fails them in the first step and leaves them out of
-// the calibration's 62 frames. The calls to fail are dealt out over four parts, one test each,
-// so that the test runner spreads them over the machine's cores.
-const int sweep_parts = 4;
+// the calibration's 62 frames. The calls to fail are dealt out over eight parts, one test each,
+// so that the test runner spreads them over the machine's cores and each part stays short.
+const int sweep_parts = 8;
+
+// Under the sanitizers a copy costs several times what it costs in the plain build, most of it
+// in the kernel, forking and ending a process with the sanitizers' memory. There the sweep fails
+// the first call of each ending the rules tell apart, and one call in four of the rest; the
+// plain build fails every call. A leak belongs to the way a run ends, so the first copy of each
+// ending checks for leaks, and one copy in four beside them.
+#if defined(__SANITIZE_ADDRESS__)
+const int sanitizer_sample = 4;
+#else
+const int sanitizer_sample = 1;
+#endif
+
+// What tells one ending of a copy from another, for the sampling above.
+std::string ending_of(const expected_outcome &want, const std::string &call) {
+  return call + "/" + std::to_string(int(want.how)) + "/" + want.context + "/" +
+         std::to_string(want.sound) + "/" + std::to_string(want.at_16_bits);
+}
 
 class FaultSweep : public testing::TestWithParam<int> {};
 
@@ -255,24 +272,21 @@ TEST_P(FaultSweep, EveryCallThatCanFailEndsAsTheRulesSay) {
   options.timeout_seconds = 1800;
   fault_sweep_options sweep;
   sweep.result = DDERR_GENERIC;
-  int picked = 0;
+  int picked = 0, sampled = 0, leak_sampled = 0;
+  std::set<std::string> endings_failed, endings_checked;
   sweep.fail = [&](const swept_call &c) {
     if (c.peeks_before > 0)
       return false; // the first step is over
     bool calibration_frame = c.call == "BltFast" && c.nth > int(opening.bltfast.size()) &&
                              c.flips_before < calibration_end_flip;
-    return !calibration_frame && picked++ % sweep_parts == part;
+    if (calibration_frame || picked++ % sweep_parts != part)
+      return false;
+    std::string ending = ending_of(expected_for(c, sweep.result, settings), c.call);
+    return endings_failed.insert(ending).second || sampled++ % sanitizer_sample == 0;
   };
-  // A leak belongs to the way a run ends, so under the sanitizers the first copy of each ending
-  // the rules tell apart checks for leaks, and one copy in eight beside them.
-  std::set<std::string> endings_checked;
-  int copies = 0;
   sweep.check_leaks = [&](const swept_call &c) {
-    expected_outcome want = expected_for(c, sweep.result, settings);
-    std::string ending = c.call + "/" + std::to_string(int(want.how)) + "/" + want.context + "/" +
-                         std::to_string(want.sound) + "/" + std::to_string(want.at_16_bits);
-    bool first = endings_checked.insert(ending).second;
-    return first || copies++ % 8 == 0;
+    std::string ending = ending_of(expected_for(c, sweep.result, settings), c.call);
+    return endings_checked.insert(ending).second || leak_sampled++ % 4 == 0;
   };
   fault_sweep_result result = sweep_whole_intro(settings, options, sweep);
   remove_tree(result.whole.directory);
