@@ -45,8 +45,12 @@ suite() { # DIR [ctest options...]: runs a suite, records its status in suite_st
 }
 
 asan_dir="$BREVANTIC_ROOT/build-asan"
+# Only what its suite runs: the test program, the programs it starts and the installed files.
 sanitizer_build() {
-  brevantic_build "$asan_dir" -DCMAKE_BUILD_TYPE=Debug -DBREVANTIC_SANITIZE=ON
+  cmake -S "$BREVANTIC_ROOT" -B "$asan_dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+    -DBREVANTIC_SANITIZE=ON >/dev/null
+  cmake --build "$asan_dir" --parallel "$(nproc)" --target brevantic_tests brevantic-intro \
+    brevantic-capture install_files
 }
 sanitizer_suite() {
   suite_status=0

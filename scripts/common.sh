@@ -96,7 +96,7 @@ BREVANTIC_PHASES=()
 BREVANTIC_PHASE_START=$SECONDS
 
 brevantic_phase_record() { # NAME SECONDS
-  BREVANTIC_PHASES+=("$(printf '  %-52s %5d s' "$1" "$2")")
+  BREVANTIC_PHASES+=("$(printf '  %-60s %5d s' "$1" "$2")")
 }
 
 # brevantic_phase NAME COMMAND...: runs COMMAND and records its time; a failure stops the script
@@ -143,7 +143,7 @@ brevantic_print_phases() {
   echo
   echo "Time taken, phase by phase:"
   printf '%s\n' "${BREVANTIC_PHASES[@]}"
-  printf '  %-52s %5d s\n' "in all" $((SECONDS - BREVANTIC_PHASE_START))
+  printf '  %-60s %5d s\n' "in all" $((SECONDS - BREVANTIC_PHASE_START))
 }
 
 # brevantic_fuzz_build DIR: the libFuzzer harnesses and their first inputs, with clang.

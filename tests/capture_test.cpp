@@ -262,7 +262,7 @@ TEST(CaptureProgram, EveryFlipAsTheDisplayShowedItAtEachDepth) {
     std::vector<std::string> names = frame_names(folder + "/out/frames");
     ASSERT_EQ(names.size(), expected);
     for (std::size_t i = 0; i < expected; ++i) {
-      char name[16];
+      char name[32];
       std::snprintf(name, sizeof name, "%06zu.png", i + 1);
       ASSERT_EQ(names[i], name);
       rgb_picture picture = read_png(folder + "/out/frames/" + name);
@@ -766,8 +766,9 @@ TEST(CaptureProgram, AFullDiskEndsTheCaptureNamingTheFileWithNoFrameHalfWritten)
   for (const std::string &name : names)
     EXPECT_TRUE(read_png(disk.path + "/out/frames/" + name).ok) << name;
   EXPECT_EQ(partial_files(disk.path), std::vector<std::string>{});
-  if (fs::exists(disk.path + "/out/music.wav")) // the sound up to where the capture stopped
+  if (fs::exists(disk.path + "/out/music.wav")) { // the sound up to where the capture stopped
     EXPECT_TRUE(read_wav(disk.path + "/out/music.wav").ok);
+  }
   remove_tree(folder);
 }
 

@@ -122,8 +122,9 @@ TEST(RunFolder, TheRunStaysInAWritableFolderElseGoesToTheStateFolder) {
   chmod(writable.c_str(), 0777);
   mkdir(unwritable.c_str(), 0555);
   mkdir(state_home.c_str(), 0700);
-  if (getuid() == 0)
+  if (getuid() == 0) {
     ASSERT_EQ(chown(state_home.c_str(), 65534, 65534), 0);
+  }
   const std::map<std::string, std::string> environment = {{"XDG_STATE_HOME", state_home}};
 
   struct run_case {

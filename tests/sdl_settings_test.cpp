@@ -117,8 +117,9 @@ TEST(SdlHostSettings, AnInvalidValueKeepsTheDefaultAndSaysSoInOneLine) {
     EXPECT_EQ(complaints.rfind(std::string("brevantic-intro: ") + name + "=\"", 0), 0u)
         << complaints;
     // The value as it was, or its start and its length when it is long.
-    if (value.size() <= 48 && value.find('\n') == std::string::npos)
+    if (value.size() <= 48 && value.find('\n') == std::string::npos) {
       EXPECT_NE(complaints.find("=\"" + value + "\" is not"), std::string::npos) << complaints;
+    }
     if (value.size() > 48) {
       EXPECT_NE(complaints.find("=\"" + value.substr(0, 48) + "\"... (5000 bytes) is not"),
                 std::string::npos)

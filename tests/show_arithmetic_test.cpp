@@ -165,8 +165,9 @@ TEST(WaveTable, HoldsTheRoundedSineOfItsRule) {
     lowest = std::min(lowest, g_wave_table[k]);
     highest = std::max(highest, g_wave_table[k]);
     // Segments 1 and 3 share their amplitude.
-    if (k >= 256 && k < 512)
+    if (k >= 256 && k < 512) {
       EXPECT_EQ(g_wave_table[k], g_wave_table[k + 512]) << "entry " << k;
+    }
   }
   EXPECT_EQ(lowest, 0);
   EXPECT_EQ(highest, 100);
