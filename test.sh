@@ -78,7 +78,9 @@ fi
 
 dir="$BREVANTIC_ROOT/build"
 if [ "$mode" = --quick ]; then
-  brevantic_phase "native build" brevantic_build "$dir"
+  # Without the other builds' tests, which a full run before may have named in build/.
+  brevantic_phase "native build" brevantic_build "$dir" -DBREVANTIC_WEB_PAGE= \
+    -DBREVANTIC_WINDOWS_BUILD= -DBREVANTIC_FUZZ_BUILD=
   brevantic_phase "native suite" suite "$dir"
   exit "$suite_status"
 fi
