@@ -79,6 +79,14 @@ chmod 755 "$work"
 as_user=()
 if [ "$(id -u)" -eq 0 ]; then
   as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+  # In a sanitizer build that user reads the leak checker's suppressions too, wherever the clone
+  # is (a clone in /root is closed to it).
+  if [[ ${LSAN_OPTIONS:-} == *suppressions=* ]]; then
+    suppressions=${LSAN_OPTIONS#*suppressions=}
+    suppressions=${suppressions%%:*}
+    install -m 644 "$suppressions" "$work/lsan.supp"
+    export LSAN_OPTIONS=${LSAN_OPTIONS/suppressions=$suppressions/suppressions=$work/lsan.supp}
+  fi
 fi
 
 # run_installed NAME FOLDER HOME [COMMAND...]: the installed intro started in FOLDER with HOME,
