@@ -92,9 +92,10 @@ logs="$BREVANTIC_ROOT/build-logs"
 mkdir -p "$logs"
 for arch in i686 x86_64; do
   brevantic_background "libopenmpt for Windows $arch" "$logs/libopenmpt-$arch.log" \
-    "$BREVANTIC_ROOT/scripts/windows_libopenmpt.sh" "$arch"
+    "$BREVANTIC_ROOT/scripts/libopenmpt.sh" "$arch"
 done
-brevantic_background "libopenmpt for the browser" "$logs/libopenmpt-web.log" brevantic_web_openmpt
+brevantic_background "libopenmpt for the browser" "$logs/libopenmpt-web.log" \
+  "$BREVANTIC_ROOT/scripts/libopenmpt.sh" web
 brevantic_phase "native build" brevantic_build "$dir" \
   -DBREVANTIC_WEB_PAGE="$BREVANTIC_ROOT/build-web/page" \
   -DBREVANTIC_WINDOWS_BUILD="$BREVANTIC_ROOT/build-windows" \

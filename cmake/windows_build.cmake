@@ -1,14 +1,14 @@
 # The native Windows build: brevantic-intro.exe from the intro's folders exactly as they are,
 # against the real Windows headers and libraries, with the resource list compiled by windres and
 # the XM player's waveOut output. Nothing else of src/platform/ is in it. Configured with
-# cmake/mingw-toolchain.cmake and OPENMPT_PREFIX from scripts/windows_libopenmpt.sh; see
+# cmake/mingw-toolchain.cmake and OPENMPT_PREFIX from scripts/libopenmpt.sh; see
 # scripts/windows_build.sh.
 enable_language(RC)
 
 set(OPENMPT_PREFIX "" CACHE PATH "libopenmpt built for this target")
 if(NOT EXISTS ${OPENMPT_PREFIX}/lib/libopenmpt.a)
   message(FATAL_ERROR "OPENMPT_PREFIX must name libopenmpt built for ${CMAKE_SYSTEM_PROCESSOR} "
-                      "Windows (scripts/windows_libopenmpt.sh ${CMAKE_SYSTEM_PROCESSOR})")
+                      "Windows (scripts/libopenmpt.sh ${CMAKE_SYSTEM_PROCESSOR})")
 endif()
 
 set(common_options -Wall -Werror)

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the native Windows program, brevantic-intro.exe, for i686 and x86_64 into
 # build-windows/<arch>/, installing what is missing first; libopenmpt for each is built once and
-# cached (scripts/windows_libopenmpt.sh).
+# cached (scripts/libopenmpt.sh).
 #   scripts/windows_build.sh            both executables
 #   scripts/windows_build.sh --package  and build-windows/brevantic-intro-windows.zip with both,
 #                                       kavrin.dat and a read-me
@@ -10,7 +10,7 @@ brevantic_install_missing "${BREVANTIC_WINDOWS_PACKAGES[@]}"
 
 out=$BREVANTIC_ROOT/build-windows
 for arch in i686 x86_64; do
-  prefix=$("$BREVANTIC_ROOT/scripts/windows_libopenmpt.sh" "$arch")
+  prefix=$("$BREVANTIC_ROOT/scripts/libopenmpt.sh" "$arch")
   brevantic_build "$out/$arch" -DCMAKE_TOOLCHAIN_FILE="$BREVANTIC_ROOT/cmake/mingw-toolchain.cmake" \
     -DBREVANTIC_WINDOWS_ARCH="$arch" -DOPENMPT_PREFIX="$prefix" -DCMAKE_BUILD_TYPE=Release
 done
