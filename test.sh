@@ -114,26 +114,37 @@ brevantic_phase "Windows build" "$BREVANTIC_ROOT/scripts/windows_build.sh" --pac
 brevantic_wait "libopenmpt for the browser"
 brevantic_phase "web build" brevantic_web_build "$BREVANTIC_ROOT/build-web"
 
+if [ "$arm64" -eq 1 ]; then
+  # What the arm64 build adds: its arithmetic, whole runs, its capture against the native one
+  # and its package. The real-time suites wait on the wall clock, which emulation cannot keep;
+  # the fault sweep's thousands of forked runs test the same code as natively (label fault_sweep).
+  # None of it waits on the clock, so it runs beside the other suites at the lowest priority,
+  # taking the processor time their waits on the wall clock leave.
+  arm64_suite() {
+    renice -n 19 -p "$BASHPID" >/dev/null
+    suite "$BREVANTIC_ROOT/build-arm64" --label-exclude 'real_time|fault_sweep'
+    return "$suite_status"
+  }
+  brevantic_background "arm64 suite under qemu-user" "$logs/arm64-suite.log" arm64_suite
+fi
 brevantic_phase "native suite" suite "$dir"
 native_status=$suite_status
 summary="Native suite: $([ "$native_status" -eq 0 ] && echo passed || echo FAILED)."
 status=$native_status
-if [ "$arm64" -eq 1 ]; then
-  echo
-  echo "The arm64 build under qemu-user (build-arm64/):"
-  # What the arm64 build adds: its arithmetic, whole runs, its capture against the native one
-  # and its package. The real-time suites wait on the wall clock, which emulation cannot keep;
-  # the fault sweep's thousands of forked runs test the same code as natively (label fault_sweep).
-  brevantic_phase "arm64 suite under qemu-user" suite "$BREVANTIC_ROOT/build-arm64" \
-    --label-exclude 'real_time|fault_sweep'
-  summary+=" arm64 suite under qemu-user: $([ "$suite_status" -eq 0 ] && echo passed || echo FAILED)."
-  [ "$suite_status" -eq 0 ] || status=1
-fi
 echo
 echo "The suite with AddressSanitizer and UBSan (build-asan/):"
 brevantic_phase "sanitizer suite" sanitizer_suite
 summary+=" Sanitizer suite: $([ "$suite_status" -eq 0 ] && echo passed || echo FAILED)."
 [ "$suite_status" -eq 0 ] || status=1
+if [ "$arm64" -eq 1 ]; then
+  echo
+  echo "The arm64 build under qemu-user (build-arm64/, its log: $logs/arm64-suite.log):"
+  arm64_status=0
+  brevantic_wait "arm64 suite under qemu-user" >/dev/null 2>&1 || arm64_status=$?
+  tail -n 25 "$logs/arm64-suite.log"
+  summary+=" arm64 suite under qemu-user: $([ "$arm64_status" -eq 0 ] && echo passed || echo FAILED)."
+  [ "$arm64_status" -eq 0 ] || status=1
+fi
 echo
 echo "$summary"
 exit "$status"

@@ -6,6 +6,11 @@ add_executable(embed_resources tools/embed_resources.cpp)
 add_executable(make_artwork tools/make_artwork.cpp tools/artwork/canvas.cpp
                             tools/artwork/pixel_fonts.cpp tools/artwork/letter_shapes.cpp)
 target_include_directories(make_artwork PRIVATE tools)
+if(BREVANTIC_SANITIZE)
+  # Its glyph tables are one long initialiser: optimised under the sanitizers' checks it takes
+  # GCC 40 s to compile, unoptimised 5.
+  set_source_files_properties(tools/artwork/pixel_fonts.cpp PROPERTIES COMPILE_OPTIONS -O0)
+endif()
 add_custom_target(
   artwork
   COMMAND make_artwork ${PROJECT_SOURCE_DIR}/resources

@@ -130,7 +130,7 @@ brevantic_wait() {
   read -r pid log <<<"${BREVANTIC_JOBS[$name]}"
   wait "$pid" || true
   read -r status seconds <"$log.status" 2>/dev/null || status=1 seconds=0
-  brevantic_phase_record "$name (beside the other builds)" "$seconds"
+  brevantic_phase_record "$name (in the background)" "$seconds"
   if [ "$status" -ne 0 ]; then
     echo "$name failed (exit status $status); the end of $log:" >&2
     tail -40 "$log" >&2

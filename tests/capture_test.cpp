@@ -5,6 +5,7 @@
 #include "support/opening_frames.h"
 #include "support/run_timeline.h"
 #include "support/show_model.h"
+#include "support/waiting.h"
 #include "support/whole_run.h"
 
 #include <gtest/gtest.h>
@@ -12,10 +13,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include <fcntl.h>
 #include <sys/mount.h>
@@ -33,9 +37,10 @@ struct program_run {
   std::string out, err;
 };
 
-// Runs the capture in `folder` with `arguments`; `path` replaces PATH when not empty.
-program_run run_capture(const std::string &folder, const std::vector<std::string> &arguments,
-                        const std::string &path = "") {
+// Starts the capture in `folder` with `arguments`, its output and errors going to files there;
+// `path` replaces PATH when not empty.
+pid_t start_capture(const std::string &folder, const std::vector<std::string> &arguments,
+                    const std::string &path = "") {
   std::string out_file = folder + "/.stdout", err_file = folder + "/.stderr";
   pid_t child = ::fork();
   if (child == 0) {
@@ -54,13 +59,23 @@ program_run run_capture(const std::string &folder, const std::vector<std::string
     ::execv(capture_program.c_str(), argv.data());
     ::_exit(127);
   }
+  return child;
+}
+
+// Waits for a capture that start_capture started in `folder`.
+program_run wait_for_capture(pid_t child, const std::string &folder) {
   int status = 0;
   ::waitpid(child, &status, 0);
   program_run run;
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  run.out = read_file(out_file);
-  run.err = read_file(err_file);
+  run.out = read_file(folder + "/.stdout");
+  run.err = read_file(folder + "/.stderr");
   return run;
+}
+
+program_run run_capture(const std::string &folder, const std::vector<std::string> &arguments,
+                        const std::string &path = "") {
+  return wait_for_capture(start_capture(folder, arguments, path), folder);
 }
 
 // A folder with the music in it, as the repository's root has.
@@ -258,7 +273,9 @@ TEST(CaptureProgram, EveryFlipAsTheDisplayShowedItAtEachDepth) {
     whole_run_result seen = observed_run(300, std::atoi(c.depth), 60);
     ASSERT_EQ(seen.exit_code, 0) << seen.stderr_text;
 
-    std::size_t expected = std::min<std::size_t>(300, seen.observed.frames.size());
+    // The run the capture made goes on past its 300 flips to the end of the step.
+    ASSERT_GE(seen.observed.frames.size(), 300u);
+    const std::size_t expected = 300;
     std::vector<std::string> names = frame_names(folder + "/out/frames");
     ASSERT_EQ(names.size(), expected);
     for (std::size_t i = 0; i < expected; ++i) {
@@ -306,23 +323,20 @@ TEST(CaptureProgram, TheSoundLastsAsLongAsTheFramesAtAnyRefresh) {
     EXPECT_EQ(wav.bits, 16u);
 
     whole_run_result seen = observed_run(300, 24, refresh);
-    std::size_t frames = std::min<std::size_t>(300, seen.observed.frames.size());
+    ASSERT_GE(seen.observed.frames.size(), 300u);
+    const std::size_t frames = 300;
     ASSERT_EQ(frame_names(folder + "/out/frames").size(), frames);
-    if (frames == 0) {
-      EXPECT_EQ(wav.frames, 0);
-    } else {
-      // The test host's clock reads whole milliseconds; the blank it shows is the first at or
-      // after that reading.
-      std::int64_t period = (1000000 + refresh / 2) / refresh;
-      auto blank_of = [&](std::uint32_t milliseconds) {
-        return (std::int64_t(milliseconds) * 1000 + period - 1) / period * period;
-      };
-      std::int64_t first = blank_of(seen.observed.frames.front().clock);
-      std::int64_t end = blank_of(seen.observed.frames[frames - 1].clock) + period;
-      EXPECT_EQ(wav.frames, end * 44100 / 1000000 - first * 44100 / 1000000);
-      if (refresh == 50) {
-        EXPECT_EQ(wav.frames, std::int64_t(frames) * 882); // no blank without a flip here
-      }
+    // The test host's clock reads whole milliseconds; the blank it shows is the first at or
+    // after that reading.
+    std::int64_t period = (1000000 + refresh / 2) / refresh;
+    auto blank_of = [&](std::uint32_t milliseconds) {
+      return (std::int64_t(milliseconds) * 1000 + period - 1) / period * period;
+    };
+    std::int64_t first = blank_of(seen.observed.frames.front().clock);
+    std::int64_t end = blank_of(seen.observed.frames[frames - 1].clock) + period;
+    EXPECT_EQ(wav.frames, end * 44100 / 1000000 - first * 44100 / 1000000);
+    if (refresh == 50) {
+      EXPECT_EQ(wav.frames, std::int64_t(frames) * 882); // no blank without a flip here
     }
     remove_tree(folder);
   }
@@ -387,9 +401,27 @@ TEST(CaptureProgram, CapturesOnOneOrTwoThreadsGiveTheSameBytesInTheirPhases) {
   remove_tree(folder);
 }
 
+// Every file of the folder and the folders below it whose name is one a capture gives to what it
+// has not finished: partial files and run folders.
+std::vector<std::string> unfinished_files(const std::string &folder) {
+  std::vector<std::string> found;
+  std::error_code ignored;
+  for (const fs::directory_entry &entry : fs::recursive_directory_iterator(folder, ignored)) {
+    std::string name = entry.path().filename().string();
+    if (name.rfind(".partial-", 0) == 0 || name.rfind(".run-", 0) == 0)
+      found.push_back(entry.path().string());
+  }
+  return found;
+}
+
 TEST(CaptureProgram, AnEarlierCaptureInTheSameFolderLeavesNoFrameBehind) {
   std::string folder = folder_with_music();
   fs::create_directories(folder + "/out/frames");
+  // What a killed capture leaves: its run folder and partial files.
+  fs::create_directories(folder + "/out/.run-Ab12Cd");
+  std::ofstream(folder + "/out/.run-Ab12Cd/kavrin.log") << "a killed run's log";
+  std::ofstream(folder + "/out/.partial-music.wav") << "a killed run's sound";
+  std::ofstream(folder + "/out/frames/.partial-000007.png") << "a killed run's frame";
   std::ofstream(folder + "/out/frames/999999.png") << "an earlier frame";
   std::ofstream(folder + "/out/frames/notes.txt") << "the user's own";
   std::ofstream(folder + "/out/kavrin.log") << "an earlier log";
@@ -397,6 +429,96 @@ TEST(CaptureProgram, AnEarlierCaptureInTheSameFolderLeavesNoFrameBehind) {
   EXPECT_FALSE(fs::exists(folder + "/out/frames/999999.png"));
   EXPECT_TRUE(fs::exists(folder + "/out/frames/notes.txt"));
   EXPECT_EQ(read_file(folder + "/out/kavrin.log").rfind("### Brevantic Intro Logfile ###", 0), 0u);
+  EXPECT_EQ(unfinished_files(folder + "/out"), std::vector<std::string>{});
+  remove_tree(folder);
+}
+
+// Stopped by a signal, with ffmpeg, the frame writers and the sound all under way, the capture
+// stops ffmpeg, removes every partial file and its run folder, says so in one line, and ends
+// with 128 + the signal's number.
+TEST(CaptureProgram, ASignalEndsTheCaptureLeavingNothingPartial) {
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    std::string folder = folder_with_music();
+    pid_t capture =
+        start_capture(folder, {"--frames", "3600", "--scale", "4", "--video", "show.mp4", "out"});
+    // Under way: frames written, the sound and the video begun.
+    bool under_way = test_support::wait_until(
+        [&] {
+          return fs::exists(folder + "/out/frames/000030.png") &&
+                 fs::exists(folder + "/.partial-show.mp4") &&
+                 fs::exists(folder + "/out/.partial-music.wav");
+        },
+        std::chrono::seconds(60));
+    ::kill(capture, signal);
+    program_run run = wait_for_capture(capture, folder);
+    ASSERT_TRUE(under_way) << run.err;
+    EXPECT_EQ(run.status, 128 + signal) << run.err;
+    std::string last_line = run.err.substr(run.err.rfind('\n', run.err.size() - 2) + 1);
+    EXPECT_EQ(last_line.rfind("brevantic-capture: stopped by SIG", 0), 0u) << run.err;
+    EXPECT_EQ(unfinished_files(folder), std::vector<std::string>{});
+    EXPECT_FALSE(fs::exists(folder + "/show.mp4"));
+    remove_tree(folder);
+  }
+}
+
+// A folder on PATH whose "ffmpeg" is the script given, and the file it may write its process
+// number to.
+std::string folder_with_fake_ffmpeg(const std::string &folder, const std::string &script) {
+  std::string bin = folder + "/bin";
+  fs::create_directories(bin);
+  std::ofstream(bin + "/ffmpeg") << "#!/bin/sh\n" << script << "\n";
+  fs::permissions(bin + "/ffmpeg", fs::perms::owner_all);
+  return bin;
+}
+
+// The descriptors a process has open.
+std::set<int> open_descriptors(pid_t process) {
+  std::set<int> found;
+  std::error_code ignored;
+  for (const fs::directory_entry &entry :
+       fs::directory_iterator("/proc/" + std::to_string(process) + "/fd", ignored))
+    found.insert(std::atoi(entry.path().filename().c_str()));
+  return found;
+}
+
+// An ffmpeg that takes nothing and never ends (here: one that waits) ends the capture with one
+// line and status 1 soon after, not a hang; it is stopped, and it got no descriptor of the
+// capture's but its pictures, sound and messages (and standard output, on /dev/null).
+TEST(CaptureProgram, AnFfmpegThatStopsReadingEndsTheCaptureWithStatus1) {
+  std::string folder = folder_with_music();
+  std::string bin = folder_with_fake_ffmpeg(folder, "echo $$ > \"$0.pid\"\nexec sleep 600");
+  pid_t capture = start_capture(folder, {"--frames", "3600", "--video", "show.mp4", "out"},
+                                bin + ":/usr/bin:/bin");
+  pid_t ffmpeg = 0;
+  test_support::wait_until(
+      [&] {
+        ffmpeg = std::atoi(read_file(bin + "/ffmpeg.pid").c_str());
+        return ffmpeg > 0 && read_file("/proc/" + std::to_string(ffmpeg) + "/comm") == "sleep\n";
+      },
+      std::chrono::seconds(30), std::chrono::milliseconds(10));
+  std::set<int> descriptors = ffmpeg > 0 ? open_descriptors(ffmpeg) : std::set<int>{};
+  program_run run = wait_for_capture(capture, folder);
+  EXPECT_EQ(descriptors, (std::set<int>{0, 1, 2, 3}));
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_NE(run.err.find("brevantic-capture: ffmpeg stopped taking the video's pictures"),
+            std::string::npos)
+      << run.err;
+  EXPECT_NE(::kill(ffmpeg, 0), 0) << "ffmpeg is still running";
+  EXPECT_EQ(unfinished_files(folder), std::vector<std::string>{});
+  EXPECT_FALSE(fs::exists(folder + "/show.mp4"));
+  remove_tree(folder);
+}
+
+// An ffmpeg that dies at once ends the capture with its status and its last words.
+TEST(CaptureProgram, AnFfmpegThatDiesEndsTheCaptureWithStatus1) {
+  std::string folder = folder_with_music();
+  std::string bin = folder_with_fake_ffmpeg(folder, "echo 'out of luck' >&2\nexit 3");
+  program_run run = run_capture(folder, {"--frames", "600", "--video", "show.mp4", "out"},
+                                bin + ":/usr/bin:/bin");
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_NE(run.err.find("(exit status 3): out of luck"), std::string::npos) << run.err;
+  EXPECT_EQ(unfinished_files(folder), std::vector<std::string>{});
   remove_tree(folder);
 }
 
@@ -460,6 +582,58 @@ int best_alignment(const std::vector<std::int16_t> &made, const std::vector<std:
     }
   }
   return best_shift;
+}
+
+// What a video is, as ffprobe reads it back: its encoding, picture size, pixel format and
+// colours follow its name and scale (chroma at full resolution where a scale is odd, since a
+// display pixel would otherwise share its colour with a neighbour's), and an MP4 has its index
+// before its pictures, so that a browser plays it while it loads.
+TEST(CaptureProgram, TheVideosEncodingFollowsItsNameAndScale) {
+  struct encoding_case {
+    const char *name;
+    int scale;
+    const char *video_codec, *audio_codec, *pixel_format;
+  };
+  const encoding_case cases[] = {
+      {"show.mp4", 2, "h264", "aac", "yuv420p"},  {"show.mp4", 1, "h264", "aac", "yuv444p"},
+      {"SHOW.MOV", 3, "h264", "aac", "yuv444p"},  {"show.webm", 4, "vp9", "opus", "yuv420p"},
+      {"show.webm", 5, "vp9", "opus", "yuv444p"},
+  };
+  for (const encoding_case &c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(c.scale));
+    std::string folder = folder_with_music();
+    program_run run = run_capture(folder, {"--frames", "30", "--scale", std::to_string(c.scale),
+                                           "--video", c.name, "--no-frames", "out"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::string video = folder + "/" + c.name;
+    std::string streams = output_of(
+        "ffprobe -v error -show_entries stream=codec_type,codec_name,width,height,pix_fmt,"
+        "color_space -of compact '" +
+        video + "' 2>&1");
+    // One line for each stream: "stream|codec_name=h264|codec_type=video|width=640|...".
+    auto stream_line = [&](const std::string &type) {
+      std::size_t at = streams.find("codec_type=" + type);
+      if (at == std::string::npos)
+        return std::string();
+      std::size_t begin = streams.rfind('\n', at), end = streams.find('\n', at);
+      begin = begin == std::string::npos ? 0 : begin + 1;
+      return streams.substr(begin, end - begin) + "|";
+    };
+    std::string picture = stream_line("video");
+    for (const std::string &field :
+         {"codec_name=" + std::string(c.video_codec), "width=" + std::to_string(320 * c.scale),
+          "height=" + std::to_string(240 * c.scale), "pix_fmt=" + std::string(c.pixel_format)})
+      EXPECT_NE(picture.find("|" + field + "|"), std::string::npos) << field << "\n" << streams;
+    EXPECT_NE(picture.find("|color_space=bt709|"), std::string::npos) << streams;
+    EXPECT_NE(stream_line("audio").find("codec_name=" + std::string(c.audio_codec) + "|"),
+              std::string::npos)
+        << streams;
+    if (std::string(c.name) == "show.mp4") {
+      std::string bytes = read_file(video);
+      EXPECT_LT(bytes.find("moov"), bytes.find("mdat")) << "the index is not at the front";
+    }
+    remove_tree(folder);
+  }
 }
 
 // A video in each container a browser plays: its pictures, one for every vertical blank, last as

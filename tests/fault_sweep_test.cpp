@@ -7,6 +7,7 @@
 #include "support/files.h"
 #include "support/run_timeline.h"
 #include "support/whole_run.h"
+#include "support/xm_fixtures.h"
 
 #include <ddraw.h>
 #include <gtest/gtest.h>
@@ -78,8 +79,8 @@ struct expected_outcome {
   // For an orderly end:
   int flips_lost = 0;      // flips fewer than the run without a failure
   bool at_16_bits = false; // the show ran at 16 bits
-  int sound = 1;           // 1 on, 0 off, -1 either (a read error libopenmpt may survive)
-  bool known = true;       // false: a call that no rule here knows yet
+  int sound = 1;           // 1 on, 0 off
+  bool known = true;       // false: a call that no rule here knows, which fails the sweep
 };
 
 const opening_calls opening = opening_at_24_bits();
@@ -129,9 +130,13 @@ expected_outcome expected_for(const swept_call &c, HRESULT failure,
     box(bitmap_contexts.at(std::size_t(load)), DD_OK, "Fehler bei BitBlt.\n");
   else if (name == "xm_init_output" || name == "xm_file_open")
     want.sound = 0;
-  else if (name == "xm_file_read")
-    want.sound = -1; // a module cut short may still be one that libopenmpt plays
-  else if (name == "xm_play")
+  else if (name == "xm_file_read") {
+    // The player reads the file in pieces of 64 KiB and takes a failed read for the file's end:
+    // the sound is on when what came before is a module libopenmpt decodes.
+    const std::size_t piece = 64 * 1024;
+    static const std::string module = kavrin_bytes();
+    want.sound = libopenmpt_accepts(module.substr(0, std::size_t(c.nth - 1) * piece)) ? 1 : 0;
+  } else if (name == "xm_play")
     want.sound = 1; // its result is not looked at: the log still says the sound is on
   else if (name == "Blt")
     in_opening(opening.blt);
@@ -208,21 +213,19 @@ std::string check_copy(const swept_call &c, const expected_outcome &want,
     break;
   }
   case ending::in_order:
-    expect(seen.message_boxes.empty(), "a box was shown");
     if (!want.known) {
-      // A call no rule knows yet: it must still end in order or with a box.
-      expect(run.exit_code == 0, "exit status " + std::to_string(run.exit_code));
-      expect(log_is_whole(run.log_bytes), "the run log is not whole");
+      wrong += "  a failing call that no rule here names: add the rule for how the intro ends\n";
       break;
     }
+    expect(seen.message_boxes.empty(), "a box was shown");
     expect(run.exit_code == 0, "exit status " + std::to_string(run.exit_code) + ", not 0");
     expect(log_is_whole(run.log_bytes), "the run log is not whole:\n" + run.log_bytes);
     expect(run.log_bytes.find(want.at_16_bits ? "320x240x16bpp" : "320x240x24bpp") !=
                std::string::npos,
            "the log names another mode");
-    if (want.sound >= 0)
-      expect(run.log_bytes.find(want.sound ? "Sound is on." : "Sound is off.") != std::string::npos,
-             "the log's sound line is wrong");
+    expect(run.log_bytes.find(want.sound ? "Sound is on." : "Sound is off.") != std::string::npos,
+           std::string("the log's sound line is wrong: the sound should be ") +
+               (want.sound ? "on" : "off"));
     if (!want.at_16_bits)
       expect(seen.flips == whole.observed.flips - want.flips_lost,
              std::to_string(seen.flips) + " flips, not " +

@@ -246,7 +246,10 @@ bool all_silent(const std::string &sound) {
 struct music_case {
   std::string name;
   std::function<void(const std::string &path)> make; // puts it in place as kavrin.dat
-  bool plays = false;
+  bool plays = false;                                // the log says the sound is on
+  // When it plays: the device got more than silence. A module cut short keeps the first seconds'
+  // notes, but their samples may be among what was cut.
+  bool heard = true;
 };
 void PrintTo(const music_case &c, std::ostream *out) { *out << c.name; }
 
@@ -261,33 +264,33 @@ std::vector<music_case> music_cases() {
       {"ADirectory", [](const std::string &path) { std::filesystem::create_directory(path); }},
       {"Empty", with_bytes([] { return std::string(); })},
       {"OneByte", with_bytes([] { return kavrin().substr(0, 1); })},
-      {"SixtyFourMebibytesOfRandomBytes", with_bytes([] {
-         std::mt19937_64 random(64);
-         std::string bytes(64 << 20, '\0');
-         for (std::size_t at = 0; at < bytes.size(); at += 8) {
-           std::uint64_t value = random();
-           std::memcpy(&bytes[at], &value, 8);
-         }
-         return bytes;
-       })},
+      // Over the player's bound for a module, and refused unread: sparse, so it costs no disk.
+      {"HalfAGibibyteBeginningAsTheModule",
+       [](const std::string &path) {
+         write_file(path, kavrin());
+         std::filesystem::resize_file(path, std::uintmax_t(512) << 20);
+       }},
       {"AFifoWithNoWriter", [](const std::string &path) { mkfifo(path.c_str(), 0644); }},
       {"AProTrackerModule", with_bytes([] { return as_string(protracker_module()); })},
       {"AScreamTracker3Module", with_bytes([] { return as_string(scream_tracker_module()); })},
       {"AnImpulseTrackerModule", with_bytes([] { return as_string(impulse_tracker_module()); })},
   };
-  for (int tenths = 1; tenths <= 9; ++tenths)
-    cases.push_back({"CutAt" + std::to_string(tenths) + "Tenths", with_bytes([tenths] {
-                       std::string whole = kavrin();
-                       return whole.substr(0, whole.size() * std::size_t(tenths) / 10);
-                     })});
+  // A module cut short plays what it has where libopenmpt decodes it: the first tenth ends just
+  // past the patterns, inside the first samples.
+  for (int tenths = 1; tenths <= 9; ++tenths) {
+    std::string whole = kavrin();
+    std::string cut = whole.substr(0, whole.size() * std::size_t(tenths) / 10);
+    cases.push_back({"CutAt" + std::to_string(tenths) + "Tenths", with_bytes([cut] { return cut; }),
+                     libopenmpt_accepts(cut), false});
+  }
   return cases;
 }
 
 class MusicFileOnXvfb : public testing::TestWithParam<music_case> {};
 
-// The show runs in order and silent, its log saying so; nothing waits on the file. The sound
-// device was open all along, and got nothing but silence.
-TEST_P(MusicFileOnXvfb, TheShowRunsSilentAndEndsInOrder) {
+// The show runs in order, its log saying whether the sound is on; nothing waits on the file. The
+// sound device was open all along, and got the music or nothing but silence.
+TEST_P(MusicFileOnXvfb, TheShowRunsAndEndsInOrder) {
   const music_case &c = GetParam();
   intro_on_screen intro;
   ASSERT_EQ(intro.screen_error(), "");
@@ -298,7 +301,9 @@ TEST_P(MusicFileOnXvfb, TheShowRunsSilentAndEndsInOrder) {
   expect_whole_log(intro.log(), c.plays ? "Sound is on." : "Sound is off.");
   std::string sound = read_file(intro.sound_file());
   EXPECT_GT(sound.size(), 44100u * 4) << "the sound device did not play for a second";
-  EXPECT_EQ(all_silent(sound), !c.plays);
+  if (!c.plays || c.heard) {
+    EXPECT_EQ(all_silent(sound), !c.plays);
+  }
   std::printf("peak resident memory: %ld KiB\n", intro.peak_resident_kib());
 }
 
@@ -309,12 +314,12 @@ INSTANTIATE_TEST_SUITE_P(Files, MusicFileOnXvfb, testing::ValuesIn(music_cases()
 
 // A big file costs no memory: side by side with a run that has no music file at all, the peak of
 // resident memory is the same within a little.
-TEST(MusicFileMemoryOnXvfb, SixtyFourMebibytesOfRandomBytesCostNoMoreThanNoFile) {
+TEST(MusicFileMemoryOnXvfb, HalfAGibibyteBeginningAsTheModuleCostsNoMoreThanNoFile) {
   intro_on_screen without, with_big_file;
   ASSERT_EQ(without.screen_error(), "");
   ASSERT_EQ(with_big_file.screen_error(), "");
   for (const music_case &c : music_cases())
-    if (c.name == "SixtyFourMebibytesOfRandomBytes")
+    if (c.name == "HalfAGibibyteBeginningAsTheModule")
       c.make(with_big_file.folder() + "/kavrin.dat");
   std::thread beside([&] { without.run_to_the_show_and_escape(); });
   with_big_file.run_to_the_show_and_escape();

@@ -34,7 +34,6 @@ struct tracked_files {
   int opens = 0;
   int closes = 0;
   std::set<int> seek_origins;
-  bool refuse_seek_from_end = false;
 };
 tracked_files g_files;
 
@@ -69,8 +68,6 @@ int tracked_seek(xm_file_handle handle, int offset, signed char origin) {
   if (it == g_files.open.end())
     return -1;
   g_files.seek_origins.insert(origin);
-  if (origin == 2 && g_files.refuse_seek_from_end)
-    return -1;
   int whence = origin == 0 ? SEEK_SET : origin == 1 ? SEEK_CUR : origin == 2 ? SEEK_END : -1;
   if (whence < 0)
     return -1;
@@ -207,14 +204,6 @@ TEST_F(XmPlayerTest, ReadsNothingButWhatTheCallbacksGive) {
   EXPECT_EQ(g_memory_position, -1) << "the file is closed again";
   xm_free_song(song);
   EXPECT_EQ(xm_load_song("not in memory", nullptr), nullptr);
-}
-
-TEST_F(XmPlayerTest, LoadsWhenTheStreamCannotSeekFromItsEnd) {
-  g_files.refuse_seek_from_end = true;
-  xm_song song = xm_load_song(file("song.xm", as_string(tone_song())).c_str(), nullptr);
-  ASSERT_NE(song, nullptr);
-  EXPECT_EQ(g_files.opens, g_files.closes);
-  xm_free_song(song);
 }
 
 TEST_F(XmPlayerTest, MixesSixteenBitStereoAtTheHostsRate) {
@@ -393,7 +382,7 @@ TEST(XmPlayerWithoutCallbacks, NothingOpensOrLoads) {
 struct refused_file {
   const char *what;
   std::string bytes;
-  enum kind { regular, directory, fifo } kind = regular;
+  enum kind { regular, directory, fifo, over_the_bound } kind = regular;
 };
 
 std::vector<refused_file> refused_files() {
@@ -414,6 +403,8 @@ std::vector<refused_file> refused_files() {
       {"a directory", "", refused_file::directory},
       // Opening one would wait for a writer that never comes.
       {"a FIFO with no writer", "", refused_file::fifo},
+      // Refused unread: the bytes it begins with are only the song's first 64 KiB or less.
+      {"an Extended Module grown to 512 MiB", as_string(song), refused_file::over_the_bound},
   };
 }
 
@@ -428,9 +419,14 @@ TEST_F(XmPlayerTest, RefusesWhatIsNotAnExtendedModuleAndClosesIt) {
       ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
     else
       test_support::write_file(path, refused.bytes);
+    if (refused.kind == refused_file::over_the_bound) // sparse: no disk space
+      std::filesystem::resize_file(path, std::uintmax_t(512) << 20);
     g_files = tracked_files();
     EXPECT_EQ(xm_load_song(path.c_str(), nullptr), nullptr);
     EXPECT_EQ(g_files.opens, g_files.closes);
+    if (refused.kind != refused_file::regular) {
+      EXPECT_EQ(g_files.opens, 0) << "opened and read";
+    }
   }
 }
 
@@ -515,29 +511,65 @@ void load_and_play_damaged(XmPlayerTest *, const std::string &path, int vblanks,
   EXPECT_TRUE(xm_free_song(song));
 }
 
-// A module cut short anywhere, even in its last sample, is refused: libopenmpt would play what
-// is left.
-TEST_F(XmPlayerTest, EveryPrefixOfAModuleIsRefusedAndOnlyTheWholeLoads) {
-  ASSERT_TRUE(xm_init_output(44100, 0));
-  const std::string modules[] = {
-      as_string(tone_song()),
-      test_support::read_file(std::string(BREVANTIC_SOURCE_DIR) + "/kavrin.dat"),
+std::string kavrin_module() {
+  return test_support::read_file(std::string(BREVANTIC_SOURCE_DIR) + "/kavrin.dat");
+}
+
+// A module cut short plays what it has, as trackers and libopenmpt play the many modules found
+// in the wild a few bytes short. kavrin.dat's last sample is its last 256 bytes.
+TEST_F(XmPlayerTest, AModuleCutShortPlaysWhatItHas) {
+  const std::string whole = kavrin_module();
+  ASSERT_EQ(whole.size(), 116317u);
+  const struct {
+    const char *what;
+    std::size_t cut;
+  } cuts[] = {
+      {"its last 7 bytes", 7},
+      {"half its last sample", 128},
+      {"its last 1%", whole.size() / 100},
   };
+  for (const auto &cut : cuts) {
+    SCOPED_TRACE(cut.what);
+    use_host({});
+    ASSERT_TRUE(xm_init_output(44100, 0));
+    std::string path = file("cut.xm", whole.substr(0, whole.size() - cut.cut));
+    g_files = tracked_files();
+    xm_song song = xm_load_song(path.c_str(), nullptr);
+    ASSERT_NE(song, nullptr);
+    EXPECT_EQ(g_files.opens, 1);
+    EXPECT_EQ(g_files.closes, 1);
+    ASSERT_TRUE(xm_play(song));
+    mix_vblanks(120);
+    EXPECT_TRUE(has_sound(sound(), 0, sound().size() / 2));
+    EXPECT_TRUE(xm_free_song(song));
+  }
+}
+
+// Cut anywhere, a module loads exactly when libopenmpt decodes what is left, and either way the
+// player closes the file, plays without harm and frees the song.
+TEST_F(XmPlayerTest, EveryPrefixOfAModuleLoadsJustWhenLibopenmptDecodesIt) {
+  ASSERT_TRUE(xm_init_output(44100, 0));
+  const std::string modules[] = {as_string(tone_song()), kavrin_module()};
   std::string path = directory_ + "/cut.xm";
   for (const std::string &whole : modules) {
     ASSERT_GT(whole.size(), 500u);
-    int loaded = 0;
+    int loaded = 0, accepted = 0;
     // Every length of the small song; every 97th and the last 300 of the big one.
     std::size_t step = whole.size() < 20000 ? 1 : 97;
     for (std::size_t length = 0; length <= whole.size();
          length += length + 300 >= whole.size() ? 1 : step) {
       SCOPED_TRACE(length);
-      test_support::write_file(path, whole.substr(0, length));
+      std::string prefix = whole.substr(0, length);
+      test_support::write_file(path, prefix);
+      bool decodes = length >= 17 && libopenmpt_accepts(prefix);
+      accepted += decodes;
       load_and_play_damaged(this, path, 3, *host_, loaded);
-      EXPECT_EQ(loaded, length == whole.size() ? 1 : 0);
+      EXPECT_EQ(loaded, accepted);
       if (HasFailure())
         break;
     }
+    // Most cuts past the patterns still play, and whole songs always do.
+    EXPECT_GT(accepted, 300);
   }
   EXPECT_EQ(xm_get_output_stats().short_mixes, 0);
 }

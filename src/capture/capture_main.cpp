@@ -20,10 +20,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <pthread.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -209,20 +212,84 @@ platform::test_host_settings host_settings(capture_run &run) {
   return settings;
 }
 
+// Whether `name` is one of the capture's files being written, or a run folder of one.
+bool is_partial_or_run_folder(const std::string &name) {
+  return name.rfind(".partial-", 0) == 0 || (name.size() == 11 && name.rfind(".run-", 0) == 0);
+}
+
+// Removes the capture's partial files and run folders in `folder`.
+void remove_partial_files(const std::string &folder) {
+  std::error_code ignored;
+  for (const fs::directory_entry &entry : fs::directory_iterator(folder, ignored))
+    if (is_partial_or_run_folder(entry.path().filename().string()))
+      fs::remove_all(entry.path(), ignored);
+}
+
 // Removes the pictures and files an earlier capture into the same folder left, whole or
-// partial, so that none of them passes for part of this one.
+// partial (one killed leaves its partial files and run folder), so that none of them passes
+// for part of this one.
 void remove_earlier_capture(const std::string &output, const std::string &frames) {
   std::error_code ignored;
-  for (const std::string &folder : {frames, output})
-    for (const fs::directory_entry &entry : fs::directory_iterator(folder, ignored)) {
-      std::string name = entry.path().filename().string();
-      bool frame = name.size() == 10 && name.find_first_not_of("0123456789") == 6 &&
-                   name.compare(6, 4, ".png") == 0 && folder == frames;
-      if (frame || name.rfind(".partial-", 0) == 0)
-        fs::remove(entry.path(), ignored);
-    }
+  for (const fs::directory_entry &entry : fs::directory_iterator(frames, ignored)) {
+    std::string name = entry.path().filename().string();
+    if (name.size() == 10 && name.find_first_not_of("0123456789") == 6 &&
+        name.compare(6, 4, ".png") == 0)
+      fs::remove(entry.path(), ignored);
+  }
+  remove_partial_files(frames);
+  remove_partial_files(output);
   fs::remove(output + "/kavrin.log", ignored);
   fs::remove(output + "/music.wav", ignored);
+}
+
+// What a capture ended by a signal removes, filled in as the run is set up.
+struct interruption {
+  std::mutex lock;
+  pid_t ffmpeg = -1;
+  std::vector<std::string> folders; // the output and frames folders: their partial files
+  std::string video_partial, run_folder;
+};
+interruption g_interruption;
+
+sigset_t ending_signals() {
+  sigset_t signals;
+  sigemptyset(&signals);
+  for (int signal : {SIGINT, SIGTERM, SIGHUP})
+    sigaddset(&signals, signal);
+  return signals;
+}
+
+// The capture's threads all block SIGINT, SIGTERM and SIGHUP, and this one takes them: it stops
+// ffmpeg, removes every partial file and the run folder, says so in one line and ends the
+// process with 128 + the signal's number, as a shell reports a process the signal ended.
+void end_on_signal() {
+  sigset_t signals = ending_signals();
+  int signal = 0;
+  while (::sigwait(&signals, &signal) != 0) {
+  }
+  g_interruption.lock.lock(); // held to the end: the run records nothing more
+  if (g_interruption.ffmpeg > 0) {
+    ::kill(g_interruption.ffmpeg, SIGKILL);
+    ::waitpid(g_interruption.ffmpeg, nullptr, 0);
+  }
+  std::error_code ignored;
+  if (!g_interruption.video_partial.empty())
+    fs::remove(g_interruption.video_partial, ignored);
+  for (const std::string &folder : g_interruption.folders)
+    remove_partial_files(folder);
+  if (!g_interruption.run_folder.empty())
+    fs::remove_all(g_interruption.run_folder, ignored);
+  const char *name = signal == SIGINT ? "SIGINT" : signal == SIGTERM ? "SIGTERM" : "SIGHUP";
+  std::fprintf(stderr, "brevantic-capture: stopped by %s; its partial files were removed\n", name);
+  std::fflush(stderr);
+  ::_exit(128 + signal);
+}
+
+// From here on the ending signals reach only the thread that ends the capture on them.
+void take_ending_signals() {
+  sigset_t signals = ending_signals();
+  ::pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+  std::thread(end_on_signal).detach();
 }
 
 // Reads the command line: -1 to go on with a capture, else the exit status.
@@ -274,10 +341,16 @@ int set_up_run(capture_run &run) {
     // video that cannot be written is known before anything of an earlier capture is removed
     // or a frame is made.
     run.video_path = fs::absolute(options.video_path).string();
-    std::FILE *probe = std::fopen(capture::partial_path(run.video_path).c_str(), "wb");
+    std::FILE *probe = std::fopen(capture::partial_path(run.video_path).c_str(), "wbe");
     if (!probe)
       return fail("cannot write " + run.video_path + ": " + std::strerror(errno));
     std::fclose(probe);
+  }
+  {
+    std::lock_guard<std::mutex> held(g_interruption.lock);
+    g_interruption.folders = {run.output, frames};
+    if (!run.video_path.empty())
+      g_interruption.video_partial = capture::partial_path(run.video_path);
   }
   remove_earlier_capture(run.output, frames);
   run.wav_path = (output / "music.wav").string();
@@ -288,27 +361,34 @@ int set_up_run(capture_run &run) {
     std::string partial = capture::partial_path(run.video_path);
     std::signal(SIGPIPE, SIG_IGN); // an ended ffmpeg shows as a failed write
     std::uint32_t period = std::uint32_t((1000000 + options.refresh_hz / 2) / options.refresh_hz);
+    std::lock_guard<std::mutex> held(g_interruption.lock);
     if (!capture::start_video(run.video,
                               capture::video_arguments(run.ffmpeg, run.video_path, partial,
                                                        options.video_scale, period,
                                                        int(std::thread::hardware_concurrency())),
-                              period)) {
-      std::remove(partial.c_str());
+                              period))
       return fail("cannot start " + run.ffmpeg + ": " + std::strerror(errno));
-    }
     run.video_started = true;
+    g_interruption.ffmpeg = run.video.ffmpeg;
   }
 
   // The intro runs in a folder of its own, where it finds the music of the current folder and
   // leaves its log.
-  run.run_folder = (output / ".run-XXXXXX").string();
-  if (!::mkdtemp(run.run_folder.data()))
-    return fail("cannot make a working folder in " + run.output);
-  if (fs::exists(fs::path(run.home) / "kavrin.dat", error))
-    fs::create_symlink(fs::path(run.home) / "kavrin.dat", fs::path(run.run_folder) / "kavrin.dat",
-                       error);
+  {
+    std::lock_guard<std::mutex> held(g_interruption.lock);
+    std::string folder = (output / ".run-XXXXXX").string();
+    if (!::mkdtemp(folder.data()))
+      return fail("cannot make a working folder in " + run.output + ": " + std::strerror(errno));
+    run.run_folder = g_interruption.run_folder = folder;
+  }
+  fs::path music = fs::path(run.home) / "kavrin.dat";
+  if (fs::exists(fs::symlink_status(music, error))) {
+    fs::create_symlink(music, fs::path(run.run_folder) / "kavrin.dat", error);
+    if (error)
+      return fail("cannot give the run its music in " + run.run_folder + ": " + error.message());
+  }
   if (::chdir(run.run_folder.c_str()) != 0)
-    return fail("cannot enter " + run.run_folder);
+    return fail("cannot enter " + run.run_folder + ": " + std::strerror(errno));
 
   if (!run.frames_directory.empty()) {
     int threads = options.threads;
@@ -364,9 +444,11 @@ int finish(capture_run &run, int result, const std::vector<platform::observed_me
   }
   show_progress(run, true);
 
+  // Every path from here on is absolute: a failed return to the starting folder is said, and the
+  // ending goes on.
   std::error_code error;
-  if (::chdir(run.home.c_str()) != 0)
-    return fail("cannot go back to " + run.home);
+  if (::chdir(run.home.c_str()) != 0 && run.failure.empty())
+    run.failure = "cannot go back to " + run.home + ": " + std::strerror(errno);
   fs::rename(fs::path(run.run_folder) / "kavrin.log", fs::path(run.output) / "kavrin.log", error);
   fs::remove_all(run.run_folder, error);
 
@@ -377,7 +459,10 @@ int finish(capture_run &run, int result, const std::vector<platform::observed_me
   if (run.video_started) {
     std::string partial = capture::partial_path(run.video_path);
     int status = capture::finish_video(run.video, failed && !run.video_refused);
-    if (run.failure.empty() && (run.video_refused || (!failed && status != 0)))
+    if (run.failure.empty() && capture::video_stalled(run.video))
+      run.failure = "ffmpeg stopped taking the video's pictures and was stopped; " +
+                    run.video_path + " was not made";
+    else if (run.failure.empty() && (run.video_refused || (!failed && status != 0)))
       run.failure = "ffmpeg could not make " + run.video_path + " (exit status " +
                     std::to_string(status) + "): " + capture::last_video_message(run.video);
     else if (!failed && std::rename(partial.c_str(), run.video_path.c_str()) != 0)
@@ -404,8 +489,10 @@ int main(int argc, char **argv) {
   int status = parse_command_line(argc, argv, run.options);
   if (status >= 0)
     return status;
+  take_ending_signals();
   status = set_up_run(run);
   if (status >= 0) {
+    // Whatever the set-up made is undone.
     if (run.video_started)
       capture::finish_video(run.video, true);
     if (!run.video_path.empty())
@@ -414,6 +501,9 @@ int main(int argc, char **argv) {
       capture::finish_wav(run.wav);
       std::remove(capture::partial_path(run.wav_path).c_str());
     }
+    std::error_code ignored;
+    if (!run.run_folder.empty())
+      fs::remove_all(run.run_folder, ignored);
     return status;
   }
   std::vector<platform::observed_message_box> boxes;

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -89,12 +91,19 @@ void start_feed(pipe_feed &feed, int pipe, std::size_t most_bytes) {
   feed.thread = std::thread(write_feed, std::ref(feed));
 }
 
-// Queues a copy of the bytes, waiting while the queue is full; false once a write failed.
+// How long ffmpeg may take no bytes at all before the capture takes it for hung. A picture's
+// encoding takes milliseconds even at the largest scale.
+const auto longest_stall = std::chrono::seconds(5);
+
+// Queues a copy of the bytes, waiting while the queue is full; false once a write failed or
+// ffmpeg stopped reading.
 bool feed_bytes(pipe_feed &feed, const void *bytes, std::size_t size) {
   std::unique_lock<std::mutex> held(feed.lock);
-  feed.room_free.wait(held, [&] {
+  bool room = feed.room_free.wait_for(held, longest_stall, [&] {
     return feed.broken || feed.queued_bytes == 0 || feed.queued_bytes + size <= feed.most_bytes;
   });
+  if (!room)
+    feed.broken = feed.stalled = true;
   if (feed.broken)
     return false;
   const std::uint8_t *at = static_cast<const std::uint8_t *>(bytes);
@@ -217,6 +226,21 @@ std::vector<std::string> video_arguments(const std::string &ffmpeg, const std::s
   return arguments;
 }
 
+// The descriptors of this process that a program it starts would inherit.
+std::vector<int> inherited_descriptors() {
+  std::vector<int> found;
+  if (DIR *folder = ::opendir("/proc/self/fd")) {
+    int own = ::dirfd(folder);
+    while (dirent *entry = ::readdir(folder)) {
+      int fd = std::atoi(entry->d_name);
+      if (entry->d_name[0] != '.' && fd != own && (::fcntl(fd, F_GETFD) & FD_CLOEXEC) == 0)
+        found.push_back(fd);
+    }
+    ::closedir(folder);
+  }
+  return found;
+}
+
 bool start_video(video_stream &video, const std::vector<std::string> &arguments,
                  std::uint32_t microseconds_per_blank) {
   int pictures[2], sound[2], messages[2];
@@ -238,6 +262,11 @@ bool start_video(video_stream &video, const std::vector<std::string> &arguments,
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, pictures[0], 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  // Nothing else: not even what the capture's own parent left open without close-on-exec.
+  for (int fd : inherited_descriptors())
+    if (fd > 3)
+      posix_spawn_file_actions_addclose(&actions, fd);
   posix_spawn_file_actions_adddup2(&actions, messages[1], 2);
   posix_spawn_file_actions_adddup2(&actions, sound[0], 3);
   // The capture ignores SIGPIPE to hear of an ended ffmpeg as a failed write; ffmpeg gets the
@@ -248,7 +277,12 @@ bool start_video(video_stream &video, const std::vector<std::string> &arguments,
   sigemptyset(&defaults);
   sigaddset(&defaults, SIGPIPE);
   posix_spawnattr_setsigdefault(&attributes, &defaults);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+  // The capture's threads block the signals that end it, for one thread to take them; ffmpeg
+  // takes them itself.
+  sigset_t none;
+  sigemptyset(&none);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
 
   std::vector<std::string> copies = arguments;
   std::vector<char *> argv;
@@ -284,6 +318,19 @@ void send_video_sound(video_stream &video, const std::int16_t *stereo, std::int6
     feed_bytes(video.sound, stereo, std::size_t(frames) * 4);
 }
 
+// Waits for ffmpeg to end; one that is stopped and has not ended within two seconds is killed.
+pid_t wait_for_ffmpeg(pid_t ffmpeg, bool stopped, int &status) {
+  for (int waited_ms = 0;; waited_ms += 10) {
+    pid_t waited = ::waitpid(ffmpeg, &status, stopped ? WNOHANG : 0);
+    if (waited == ffmpeg || (waited < 0 && errno != EINTR))
+      return waited;
+    if (waited == 0 && waited_ms == 2000)
+      ::kill(ffmpeg, SIGKILL);
+    if (waited == 0)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
 int finish_video(video_stream &video, bool abandon) {
   if (video.ffmpeg < 0)
     return -1;
@@ -293,17 +340,21 @@ int finish_video(video_stream &video, bool abandon) {
   // packet) before it reads the last pictures.
   end_feed(video.pictures, abandon);
   end_feed(video.sound, abandon);
+  // A feed's thread may be held in a write to an ffmpeg that stopped reading: it is released
+  // when ffmpeg ends, so ffmpeg is waited for first.
+  int status = 0;
+  pid_t waited = wait_for_ffmpeg(video.ffmpeg, abandon || video_stalled(video), status);
   video.pictures.thread.join();
   video.sound.thread.join();
-  int status = 0;
-  pid_t waited;
-  while ((waited = ::waitpid(video.ffmpeg, &status, 0)) < 0 && errno == EINTR) {
-  }
   video.message_thread.join();
   video.ffmpeg = -1;
   if (waited < 0)
     return -1;
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+bool video_stalled(const video_stream &video) {
+  return video.pictures.stalled || video.sound.stalled;
 }
 
 std::string last_video_message(const video_stream &video) {

@@ -38,7 +38,8 @@ struct pipe_feed {
   std::deque<std::vector<std::uint8_t>> chunks;
   std::size_t queued_bytes = 0, most_bytes = 0;
   bool closing = false;
-  bool broken = false; // a write failed: ffmpeg has ended
+  bool broken = false;  // a write failed (ffmpeg has ended) or it stalled
+  bool stalled = false; // ffmpeg took nothing for seconds while the queue was full
 };
 
 struct video_stream {
@@ -57,8 +58,10 @@ bool start_video(video_stream &video, const std::vector<std::string> &arguments,
 bool send_video_picture(video_stream &video, const std::uint8_t *rgb, std::size_t bytes);
 void send_video_sound(video_stream &video, const std::int16_t *stereo, std::int64_t frames);
 // Ends both streams (or stops ffmpeg at once when `abandon`) and waits for it: its exit status,
-// 0 on success.
+// 0 on success. An ffmpeg that stalled is given two seconds to end, then killed.
 int finish_video(video_stream &video, bool abandon);
+// Whether ffmpeg stopped taking what it was sent without ending.
+bool video_stalled(const video_stream &video);
 // The last line ffmpeg wrote to its standard error, empty when it wrote none.
 std::string last_video_message(const video_stream &video);
 

@@ -39,7 +39,7 @@ void make_header(std::uint8_t *header, int rate, std::uint32_t data_bytes) {
 bool open_wav(wav_file &wav, const std::string &path, int rate) {
   wav = wav_file{};
   wav.rate = rate;
-  wav.file = std::fopen(path.c_str(), "wb");
+  wav.file = std::fopen(path.c_str(), "wbe"); // not inherited by ffmpeg
   if (!wav.file)
     return false;
   std::uint8_t header[header_bytes];

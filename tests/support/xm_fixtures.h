@@ -2,6 +2,8 @@
 // player must refuse.
 #pragma once
 
+#include <libopenmpt/libopenmpt.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -21,3 +23,13 @@ std::vector<std::uint8_t> scream_tracker_module();
 std::vector<std::uint8_t> impulse_tracker_module();
 
 std::string as_string(const std::vector<std::uint8_t> &bytes);
+
+// Whether libopenmpt itself decodes these bytes as a module: the player must load exactly those
+// that begin as an Extended Module and fit its bound.
+inline bool libopenmpt_accepts(const std::string &bytes) {
+  openmpt_module *module = openmpt_module_create_from_memory2(
+      bytes.data(), bytes.size(), openmpt_log_func_silent, nullptr, openmpt_error_func_ignore,
+      nullptr, nullptr, nullptr, nullptr);
+  openmpt_module_destroy(module);
+  return module != nullptr;
+}

@@ -1,18 +1,23 @@
 // Loading and rendering of an Extended Module over libopenmpt, shared by every output of the XM
-// player: the module is read through the caller's file callbacks, from its start to its end,
-// checked to hold what its headers announce, and decoded by libopenmpt.
+// player: the module is read through the caller's file callbacks, from its start to its end, and
+// decoded by libopenmpt.
 #include "xm_module.h"
 
 #include <libopenmpt/libopenmpt.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <filesystem>
 #include <string>
-#include <system_error>
 #include <utility>
 #include <vector>
+
+#if defined(__unix__)
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -48,8 +53,10 @@ bool read_piece_into(xm_file_handle file, std::vector<char> &bytes) {
   return got > 0;
 }
 
-// The whole file, when it begins as an Extended Module does; empty otherwise, after reading no
-// more than its first piece.
+// The whole file, when it begins as an Extended Module does and is no larger than any module
+// (it may grow after it was measured); empty otherwise, after reading no more than its first
+// piece. A file that ends early is kept: modules in the wild are often a few bytes short, and
+// libopenmpt plays what there is.
 std::vector<char> read_module_file(xm_file_handle file) {
   std::vector<char> bytes;
   bool more = read_piece_into(file, bytes);
@@ -58,90 +65,60 @@ std::vector<char> read_module_file(xm_file_handle file) {
   if (bytes.size() < std::size_t(xm_signature_length) ||
       std::memcmp(bytes.data(), xm_signature, xm_signature_length) != 0)
     return {};
-  while (more)
+  while (more && bytes.size() <= xm::largest_module)
     more = read_piece_into(file, bytes);
+  if (bytes.size() > xm::largest_module)
+    return {};
   return bytes;
 }
 
-// Whether `name` is something the open callback can read without waiting: a regular file, or
-// nothing at all (the callback then fails as usual). A FIFO would block the open until a writer
-// comes, and a terminal or a socket would block the reads.
-bool is_regular_file_or_missing(const char *name) {
-  std::error_code error;
-  std::filesystem::file_status status = std::filesystem::status(name, error);
-  return !std::filesystem::exists(status) || std::filesystem::is_regular_file(status);
+#if defined(__unix__) && !defined(__EMSCRIPTEN__)
+// Opens `path` through the open callback only when it names a regular file of a module's size.
+// The check is made on a descriptor of the file itself, opened without waiting (a FIFO would
+// block the open until a writer comes, a terminal or a socket the reads), and the callback opens
+// that same file through the descriptor's /proc name, so nothing can be put in its place between
+// the check and the open. A name the file system does not have goes to the callback as it is,
+// which fails as usual or finds the file where it keeps its own. `refused` tells that something
+// of the name is there but is no module.
+xm_file_handle open_checked(const std::string &path, bool &refused) {
+  refused = false;
+  int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (descriptor < 0)
+    return errno == ENOENT ? g_callbacks.open(path.c_str()) : 0;
+  struct stat status;
+  xm_file_handle file = 0;
+  refused = ::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) ||
+            std::uint64_t(status.st_size) > xm::largest_module;
+  if (!refused)
+    file = g_callbacks.open(("/proc/self/fd/" + std::to_string(descriptor)).c_str());
+  ::close(descriptor);
+  return file;
 }
+#else
+// Windows has no FIFOs among its file names, and the browser's files are all in memory: what is
+// too big is refused as it is read.
+xm_file_handle open_checked(const std::string &path, bool &refused) {
+  refused = false;
+  return g_callbacks.open(path.c_str());
+}
+#endif
 
 // Opens the file as it is named, else, for a relative name, in the first search folder that has
-// it. A name that stands for something other than a regular file (a FIFO, a folder, a device) is
-// refused where it is found, before the open callback could wait on it.
+// it. Something of the name that is not a regular file of a module's size is refused where it
+// is found.
 xm_file_handle open_song_file(const char *file_name) {
-  if (xm::file_call_fails("xm_file_open") || !is_regular_file_or_missing(file_name))
+  if (xm::file_call_fails("xm_file_open"))
     return 0;
-  xm_file_handle file = g_callbacks.open(file_name);
-  if (file != 0 || file_name[0] == '\0' || file_name[0] == '/')
+  bool refused = false;
+  xm_file_handle file = open_checked(file_name, refused);
+  if (file != 0 || refused || file_name[0] == '\0' || file_name[0] == '/')
     return file;
   for (const std::string &folder : g_search_folders) {
-    std::string path = folder + "/" + file_name;
-    if (!is_regular_file_or_missing(path.c_str()))
-      return 0;
-    if ((file = g_callbacks.open(path.c_str())) != 0)
+    file = open_checked(folder + "/" + file_name, refused);
+    if (file != 0 || refused)
       return file;
   }
   return 0;
-}
-
-// The `count` bytes at `at`, little-endian; false when the file ends before them.
-bool read_little_endian(const std::vector<char> &bytes, std::uint64_t at, int count,
-                        std::uint32_t &value) {
-  if (at + std::uint64_t(count) > bytes.size())
-    return false;
-  value = 0;
-  for (int i = count - 1; i >= 0; --i)
-    value = value << 8 | static_cast<unsigned char>(bytes[std::size_t(at) + std::size_t(i)]);
-  return true;
-}
-
-// Whether the file holds every byte its headers announce: the song header, each pattern's header
-// and packed data, each instrument's header, sample headers and sample data. libopenmpt plays a
-// cut file as far as it goes; a file that ends early is damaged, and refused as the player reads
-// what the headers announce. Only version 1.04, the one FastTracker 2 writes, is walked.
-bool holds_what_it_announces(const std::vector<char> &bytes) {
-  std::uint32_t version = 0, header_size = 0, patterns = 0, instruments = 0;
-  if (!read_little_endian(bytes, 58, 2, version) ||
-      !read_little_endian(bytes, 60, 4, header_size) ||
-      !read_little_endian(bytes, 70, 2, patterns) || !read_little_endian(bytes, 72, 2, instruments))
-    return false;
-  if (version != 0x0104)
-    return true;
-  std::uint64_t at = 60 + std::uint64_t(header_size);
-  for (std::uint32_t i = 0; i < patterns; ++i) {
-    std::uint32_t pattern_header = 0, packed = 0;
-    if (!read_little_endian(bytes, at, 4, pattern_header) ||
-        !read_little_endian(bytes, at + 7, 2, packed))
-      return false;
-    at += std::uint64_t(pattern_header) + packed;
-  }
-  const int sample_header_size = 40;
-  for (std::uint32_t i = 0; i < instruments; ++i) {
-    std::uint32_t instrument_header = 0, samples = 0;
-    if (!read_little_endian(bytes, at, 4, instrument_header) ||
-        !read_little_endian(bytes, at + 27, 2, samples))
-      return false;
-    std::uint64_t sample_header = at + instrument_header;
-    at = sample_header + std::uint64_t(samples) * sample_header_size;
-    for (std::uint32_t s = 0; s < samples; ++s, sample_header += sample_header_size) {
-      std::uint32_t length = 0, kind = 0;
-      if (!read_little_endian(bytes, sample_header, 4, length) ||
-          !read_little_endian(bytes, sample_header + 17, 1, kind))
-        return false;
-      // ModPlug's ADPCM samples: 16 bytes of table, then two samples a byte.
-      at += kind == 0xAD ? 16 + (std::uint64_t(length) + 1) / 2 : length;
-    }
-    if (at > bytes.size())
-      return false;
-  }
-  return at <= bytes.size();
 }
 
 openmpt_module *decode_module(const std::vector<char> &bytes) {
@@ -199,8 +176,7 @@ xm_song xm_load_song(const char *file_name, xm_sample_hook) {
     return nullptr;
   std::vector<char> bytes = read_module_file(file);
   g_callbacks.close(file);
-  openmpt_module *module =
-      bytes.empty() || !holds_what_it_announces(bytes) ? nullptr : decode_module(bytes);
+  openmpt_module *module = bytes.empty() ? nullptr : decode_module(bytes);
   if (!module)
     return nullptr;
   // Endless play: after the last order libopenmpt goes on at the module's restart position.

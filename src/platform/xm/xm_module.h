@@ -34,6 +34,12 @@ int render(song *playing, int rate, std::int16_t *stereo, int frames);
 // Releases a song that no output mixes any more.
 void destroy(song *finished);
 
+// The largest file the player reads as a module: 64 MiB. Modules of the format's own time fit in
+// a few hundred KiB (kavrin.dat is 114 KiB) and the largest of later ones, with CD-quality
+// samples, in tens of MiB; a file over the bound is refused unread, so a wrong file of any size
+// costs the intro no memory.
+const std::uint64_t largest_module = 64u << 20;
+
 // Whether this call of a file callback ("xm_file_open" or "xm_file_read") fails as the callback can
 // fail on its own (no file, a read error): each output answers from its platform's fault plan, or
 // never.
