@@ -19,11 +19,13 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 
 #include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -472,13 +474,14 @@ std::string folder_with_fake_ffmpeg(const std::string &folder, const std::string
   return bin;
 }
 
-// The descriptors a process has open.
-std::set<int> open_descriptors(pid_t process) {
-  std::set<int> found;
+// The descriptors a process has open, and what each is.
+std::map<int, std::string> open_descriptors(pid_t process) {
+  std::map<int, std::string> found;
   std::error_code ignored;
   for (const fs::directory_entry &entry :
        fs::directory_iterator("/proc/" + std::to_string(process) + "/fd", ignored))
-    found.insert(std::atoi(entry.path().filename().c_str()));
+    found[std::atoi(entry.path().filename().c_str())] =
+        fs::read_symlink(entry.path(), ignored).string();
   return found;
 }
 
@@ -497,9 +500,24 @@ TEST(CaptureProgram, AnFfmpegThatStopsReadingEndsTheCaptureWithStatus1) {
         return ffmpeg > 0 && read_file("/proc/" + std::to_string(ffmpeg) + "/comm") == "sleep\n";
       },
       std::chrono::seconds(30), std::chrono::milliseconds(10));
-  std::set<int> descriptors = ffmpeg > 0 ? open_descriptors(ffmpeg) : std::set<int>{};
+  // The process takes its new name before it closes its close-on-exec descriptors: what it
+  // has is read once it has kept the same for a while.
+  std::map<int, std::string> descriptors = open_descriptors(ffmpeg);
+  for (int settled = 0; settled < 5;) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::map<int, std::string> again = open_descriptors(ffmpeg);
+    settled = again == descriptors ? settled + 1 : 0;
+    descriptors = again;
+  }
   program_run run = wait_for_capture(capture, folder);
-  EXPECT_EQ(descriptors, (std::set<int>{0, 1, 2, 3}));
+  std::set<int> numbers;
+  std::string described;
+  for (const auto &[number, what] : descriptors) {
+    numbers.insert(number);
+    described += std::to_string(number) + " -> " + what + "\n";
+  }
+  EXPECT_EQ(numbers, (std::set<int>{0, 1, 2, 3})) << described;
+  EXPECT_EQ(descriptors[1], "/dev/null");
   EXPECT_EQ(run.status, 1) << run.err;
   EXPECT_NE(run.err.find("brevantic-capture: ffmpeg stopped taking the video's pictures"),
             std::string::npos)

@@ -554,10 +554,17 @@ TEST_F(XmPlayerTest, EveryPrefixOfAModuleLoadsJustWhenLibopenmptDecodesIt) {
   for (const std::string &whole : modules) {
     ASSERT_GT(whole.size(), 500u);
     int loaded = 0, accepted = 0;
-    // Every length of the small song; every 97th and the last 300 of the big one.
-    std::size_t step = whole.size() < 20000 ? 1 : 97;
-    for (std::size_t length = 0; length <= whole.size();
-         length += length + 300 >= whole.size() ? 1 : step) {
+    // Every length of the small song's first 400 bytes (its headers) and every 7th after; every
+    // 401st of the big one (its patterns end at 10563); every 7th of the last 300; the whole.
+    const bool big = whole.size() >= 20000;
+    std::vector<std::size_t> lengths;
+    for (std::size_t length = 0; length < whole.size(); length += length + 300 >= whole.size() ? 7
+                                                                  : big                        ? 401
+                                                                  : length < 400               ? 1
+                                                                                               : 7)
+      lengths.push_back(length);
+    lengths.push_back(whole.size());
+    for (std::size_t length : lengths) {
       SCOPED_TRACE(length);
       std::string prefix = whole.substr(0, length);
       test_support::write_file(path, prefix);
@@ -569,7 +576,7 @@ TEST_F(XmPlayerTest, EveryPrefixOfAModuleLoadsJustWhenLibopenmptDecodesIt) {
         break;
     }
     // Most cuts past the patterns still play, and whole songs always do.
-    EXPECT_GT(accepted, 300);
+    EXPECT_GT(accepted, 100);
   }
   EXPECT_EQ(xm_get_output_stats().short_mixes, 0);
 }

@@ -268,6 +268,7 @@ void end_on_signal() {
   while (::sigwait(&signals, &signal) != 0) {
   }
   g_interruption.lock.lock(); // held to the end: the run records nothing more
+  capture::stop_making_files();
   if (g_interruption.ffmpeg > 0) {
     ::kill(g_interruption.ffmpeg, SIGKILL);
     ::waitpid(g_interruption.ffmpeg, nullptr, 0);

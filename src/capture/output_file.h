@@ -15,4 +15,8 @@ std::string partial_path(const std::string &path);
 bool write_file_whole(const std::string &path, const void *bytes, std::size_t size,
                       std::string &error);
 
+// Waits for the files being written to be whole (or gone), and from then on makes none: a capture
+// ended by a signal then finds every partial file there is.
+void stop_making_files();
+
 } // namespace capture
