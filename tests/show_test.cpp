@@ -63,6 +63,10 @@ struct depth_case {
   const char *name;
   std::vector<int> depths;
   pixel_layout layout;
+  // The rate the log names: that of the show's last measuring window, 61 frames over 1014 to
+  // 1019 ms by where the steps' waits fall. The virtual clock puts every window at the same
+  // readings on every run; the openings differ by 19 flips, and so do the windows.
+  int logged_rate;
 };
 
 void PrintTo(const depth_case &c, std::ostream *out) { *out << c.name; }
@@ -94,10 +98,8 @@ TEST_P(ShowFrames, FollowTheArtworkAndTheArithmetic) {
   EXPECT_EQ(run.exit_code, 0) << run.stderr_text;
   EXPECT_EQ(run.observed.flips, flips.show_frame(steps, 6));
   EXPECT_EQ(run.observed.peeks, steps);
-  // The rate of the show's last measuring window; the wait is the calibration's.
-  EXPECT_TRUE(run.log_bytes == log_of(mode24, 59, figures_60_hz.wait) ||
-              run.log_bytes == log_of(mode24, 60, figures_60_hz.wait))
-      << run.log_bytes;
+  // The wait is the calibration's.
+  EXPECT_EQ(run.log_bytes, log_of(mode24, c.logged_rate, figures_60_hz.wait));
 
   show_model model = model_for(c.layout);
   auto compare = [&](const display_picture &want, int flip, const char *what) {
@@ -143,9 +145,9 @@ TEST_P(ShowFrames, FollowTheArtworkAndTheArithmetic) {
 
 INSTANTIATE_TEST_SUITE_P(
     Depths, ShowFrames,
-    testing::Values(depth_case{"TwentyFourBits", {24, 16}, pixel_layout::rgb888},
-                    depth_case{"SixteenBits565", {16}, pixel_layout::rgb565},
-                    depth_case{"SixteenBits555", {16}, pixel_layout::rgb555}),
+    testing::Values(depth_case{"TwentyFourBits", {24, 16}, pixel_layout::rgb888, 59},
+                    depth_case{"SixteenBits565", {16}, pixel_layout::rgb565, 60},
+                    depth_case{"SixteenBits555", {16}, pixel_layout::rgb555, 60}),
     [](const testing::TestParamInfo<depth_case> &info) { return std::string(info.param.name); });
 
 struct meter_case {

@@ -7,14 +7,17 @@
 // Two things the intro does not govern are measured beside it, so that the run is judged on what
 // is its own:
 // - A virtual machine's processors are sometimes held by its host for tens of milliseconds;
-//   nothing can flip through that. A sleeper pinned to each processor wakes every millisecond
-//   and notes each wake 4 ms late or more. A blank the intro missed within a blank of such a
-//   stall is the machine's. So is one while the intro waited for the disk to read back a page
-//   of its own that the system had taken (its major page faults, sampled every 100 ms), and one
-//   while the display stack (the intro's threads, the software renderer's among them, and the
-//   X server's) waited 4 ms or more for a processor in a blank when processors stood idle as
-//   long: the system then had a free processor and work ready, and did not bring them together
-//   (the kernel's own counts, sampled every 2 ms). Any other fails the run.
+//   nothing can flip through that. A sleeper pinned to each processor the intro may run on (its
+//   CPU set), at real-time priority so that no program of the machine delays it, wakes every
+//   millisecond and notes each wake 4 ms late or more. Without that priority the intro's own
+//   threads could delay it, so the run cannot be judged and fails. A blank the intro missed within
+//   a blank of such a stall is the machine's. So is one while the intro waited for the disk to read
+//   back a page of its own that the system had taken (its major page faults, sampled every 100 ms),
+//   and one while the display stack (the intro's threads, the software renderer's among them, and
+//   the X server's) waited 4 ms or more for a processor in a blank when processors of the intro's
+//   set stood idle as long: the system then had a free processor and work ready, and did not
+//   bring them together (the kernel's own counts, sampled every 2 ms). Every other missed blank
+//   fails the run, those beyond the gaps the intro lists included.
 // - SDL's disk audio is no clock: it sleeps 23 ms for each 1024-frame buffer (23.2 ms of sound)
 //   and then mixes and writes it, so its file runs ahead of or behind the wall clock by a
 //   fraction of a percent that depends on the machine. A second disk device in this process,
@@ -85,16 +88,24 @@ struct stall {
   std::int64_t late_ns;
 };
 
-// One sleeper per processor this process may use, each pinned to its own.
-class stall_watch {
-public:
-  stall_watch() {
-    cpu_set_t allowed;
-    CPU_ZERO(&allowed);
-    sched_getaffinity(0, sizeof allowed, &allowed);
+// The processors a process may run on.
+std::vector<int> processors_of(pid_t pid) {
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  std::vector<int> cpus;
+  if (sched_getaffinity(pid, sizeof allowed, &allowed) == 0)
     for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
       if (CPU_ISSET(cpu, &allowed))
-        sleepers_.emplace_back(&stall_watch::watch, this, cpu);
+        cpus.push_back(cpu);
+  return cpus;
+}
+
+// One sleeper per processor of `cpus`, each pinned to its own.
+class stall_watch {
+public:
+  explicit stall_watch(const std::vector<int> &cpus) {
+    for (int cpu : cpus)
+      sleepers_.emplace_back(&stall_watch::watch, this, cpu);
   }
   ~stall_watch() { stop(); }
 
@@ -116,7 +127,8 @@ private:
     CPU_SET(cpu, &own);
     pthread_setaffinity_np(pthread_self(), sizeof own, &own);
     // Ahead of every ordinary thread, the intro's own included, so that only the machine delays
-    // it. Without the right to (an ordinary user), the intro's threads may delay it too.
+    // it. Without the right to (an ordinary user), the intro's threads may delay it too, and
+    // what it sees cannot tell the machine's holds from the intro's own load.
     sched_param priority{};
     priority.sched_priority = 1;
     if (pthread_setschedparam(pthread_self(), SCHED_FIFO, &priority) != 0)
@@ -154,11 +166,12 @@ struct stack_sample {
 };
 
 // Samples the display stack every 2 ms from the kernel's own counts: each thread's time waiting
-// to run (/proc/PID/task/TID/schedstat) and each processor's time idle (cpuidle, microseconds).
+// to run (/proc/PID/task/TID/schedstat) and the time idle of each processor of `cpus` (cpuidle,
+// microseconds).
 class stack_watch {
 public:
-  explicit stack_watch(std::vector<int> pids) : pids_(std::move(pids)) {
-    for (int cpu = 0;; ++cpu) {
+  stack_watch(std::vector<int> pids, const std::vector<int> &cpus) : pids_(std::move(pids)) {
+    for (int cpu : cpus) {
       std::vector<std::string> states;
       for (int state = 0;; ++state) {
         const std::string path = "/sys/devices/system/cpu/cpu" + std::to_string(cpu) +
@@ -167,8 +180,6 @@ public:
           break;
         states.push_back(path);
       }
-      if (states.empty())
-        break;
       idle_files_.insert(idle_files_.end(), states.begin(), states.end());
     }
     sampler_ = std::thread(&stack_watch::watch, this);
@@ -312,9 +323,14 @@ std::string nearest_stall(const std::vector<stall> &stalls, std::int64_t at_ns) 
   return text;
 }
 
-// The blanks missed from blank `from` on, from the listed gaps "b+n,...".
-std::vector<long long> missed_blanks(const std::string &gaps, long long from) {
-  std::vector<long long> missed;
+// The blanks of the listed gaps "b+n,...": those from blank `from` on, and how many before it.
+struct listed_misses {
+  std::vector<long long> from;
+  long long before = 0;
+};
+
+listed_misses missed_blanks(const std::string &gaps, long long from) {
+  listed_misses missed;
   std::istringstream list(gaps);
   std::string gap;
   while (std::getline(list, gap, ','))
@@ -323,7 +339,9 @@ std::vector<long long> missed_blanks(const std::string &gaps, long long from) {
       long long count = std::stoll(gap.substr(gap.find('+') + 1));
       for (long long blank = first; blank < first + count; ++blank)
         if (blank >= from)
-          missed.push_back(blank);
+          missed.from.push_back(blank);
+        else
+          ++missed.before;
     }
   return missed;
 }
@@ -361,13 +379,14 @@ int main(int argc, char **argv) {
     return 1;
   }
   xm_play(pace_song);
-  stall_watch watch;
 
   std::vector<std::string> environment = {"DISPLAY=" + server.name(), "WAYLAND_DISPLAY",
                                           "SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + sound_file,
                                           "BREVANTIC_FRAME_STATS=" + stats_file};
   intro_process intro(folder, environment, {}, outside + "/stderr.txt");
-  stack_watch stack({intro.pid(), server.pid()});
+  const std::vector<int> intro_cpus = processors_of(intro.pid());
+  stall_watch watch(intro_cpus);
+  stack_watch stack({intro.pid(), server.pid()}, intro_cpus);
   intro_exit run;
   // The show: the opening's flips, the calibration's second and a little more.
   const int opening_flips = phases_of(platform::pixel_layout::rgb888).last;
@@ -432,7 +451,10 @@ int main(int argc, char **argv) {
   // The show's first second: after the opening's flips, the calibration's frames (a little over
   // a second) and one more second.
   const long long counted_from = first_blank + opening_flips + 2 * refresh_hz + refresh_hz / 5;
-  const std::vector<long long> missed = missed_blanks(stats["missed_at"], counted_from);
+  const listed_misses listed = missed_blanks(stats["missed_at"], counted_from);
+  const std::vector<long long> &missed = listed.from;
+  // The intro lists only its first gaps; every blank missed in the show counts, listed or not.
+  const long long missed_in_show = std::stoll(stats["missed_blanks"]) - listed.before;
   long long missed_in_stalls = 0, missed_on_page_reads = 0, missed_beside_idle = 0;
   std::string unexplained;
   for (long long blank : missed) {
@@ -463,10 +485,10 @@ int main(int argc, char **argv) {
   remove_tree(folder);
   remove_tree(outside);
 
-  std::printf("%d s under Xvfb: %s flips, %s blanks missed in all, %zu after the show's first "
-              "second, %lld of them while the machine held a processor\n",
-              seconds, stats["flips"].c_str(), stats["missed_blanks"].c_str(), missed.size(),
-              missed_in_stalls);
+  std::printf("%d s under Xvfb: %s flips, %s blanks missed in all, %lld after the show's first "
+              "second (%zu of them listed), %lld while the machine held a processor\n",
+              seconds, stats["flips"].c_str(), stats["missed_blanks"].c_str(), missed_in_show,
+              missed.size(), missed_in_stalls);
   std::printf("%lld missed while the intro waited for the disk to give back a page of its own "
               "(%zu moments with such a wait)\n",
               missed_on_page_reads, page_reads.size());
@@ -475,7 +497,7 @@ int main(int argc, char **argv) {
               missed_beside_idle, stack.samples().size(), double(stack.own_cpu_ns()) / 1e9,
               stack.sees_idle_time() ? "" : "; no idle times here");
   std::printf("the machine held a processor %zu times (4 ms or more; the longest "
-              "%.1f ms) on %d processors%s\n",
+              "%.1f ms) on the intro's %d processors%s\n",
               watch.stalls().size(), double(longest_stall_ns) / 1e6, watch.processors(),
               watch.ahead_of_others() ? "" : " (sleepers at ordinary priority)");
   std::printf("resident memory from the show's 30th second: %ld to %ld pages\n", least_pages,
@@ -489,10 +511,18 @@ int main(int argc, char **argv) {
               "the device's pace (%+.2f s)\n",
               music_seconds, run_seconds, paced_seconds, music_seconds - paced_seconds);
   bool passed = true;
-  if (static_cast<long long>(missed.size()) !=
-      missed_in_stalls + missed_on_page_reads + missed_beside_idle) {
-    std::printf("FAILED: blanks missed during the show while the machine ran programs on time:%s\n",
-                unexplained.c_str());
+  if (!watch.ahead_of_others()) {
+    std::printf("FAILED: cannot judge the missed blanks: the sleepers could not run at real-time "
+                "priority (SCHED_FIFO needs root, CAP_SYS_NICE or an rtprio limit)\n");
+    passed = false;
+  } else if (missed_in_show != missed_in_stalls + missed_on_page_reads + missed_beside_idle) {
+    std::printf("FAILED: %lld blanks missed during the show while the machine ran programs on "
+                "time:%s%s\n",
+                missed_in_show - missed_in_stalls - missed_on_page_reads - missed_beside_idle,
+                unexplained.c_str(),
+                missed_in_show > static_cast<long long>(missed.size())
+                    ? " and those past the listed gaps"
+                    : "");
     passed = false;
   }
   if (most_pages != least_pages) {
