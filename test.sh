@@ -117,12 +117,13 @@ brevantic_phase "web build" brevantic_web_build "$BREVANTIC_ROOT/build-web"
 if [ "$arm64" -eq 1 ]; then
   # What the arm64 build adds: its arithmetic, whole runs, its capture against the native one
   # and its package. The real-time suites wait on the wall clock, which emulation cannot keep;
-  # the fault sweep's thousands of forked runs test the same code as natively (label fault_sweep).
+  # the fault sweep's thousands of forked runs test the same code as natively (label fault_sweep),
+  # and the sharp-video checks ffmpeg's encoding of frames proven the same (label scaled_video).
   # None of it waits on the clock, so it runs beside the other suites at the lowest priority,
   # taking the processor time their waits on the wall clock leave.
   arm64_suite() {
     renice -n 19 -p "$BASHPID" >/dev/null
-    suite "$BREVANTIC_ROOT/build-arm64" --label-exclude 'real_time|fault_sweep'
+    suite "$BREVANTIC_ROOT/build-arm64" --label-exclude 'real_time|fault_sweep|scaled_video'
     return "$suite_status"
   }
   brevantic_background "arm64 suite under qemu-user" "$logs/arm64-suite.log" arm64_suite

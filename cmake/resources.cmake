@@ -20,8 +20,5 @@ function(brevantic_embed_resources library list)
   target_include_directories(${library} PRIVATE ${PROJECT_SOURCE_DIR}/src/platform)
 endfunction()
 
-# The intro's artwork, once its list exists (the glob notices when it appears).
-file(GLOB BREVANTIC_RESOURCE_LIST CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/resources/brevantic.rc)
-if(BREVANTIC_RESOURCE_LIST)
-  brevantic_embed_resources(brevantic_resources ${BREVANTIC_RESOURCE_LIST})
-endif()
+# The intro's artwork.
+brevantic_embed_resources(brevantic_resources ${PROJECT_SOURCE_DIR}/resources/brevantic.rc)

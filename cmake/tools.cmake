@@ -36,7 +36,3 @@ add_custom_target(
   COMMENT "Composing kavrin.dat"
   VERBATIM)
 
-# The yardstick for measuring the intro on a real screen (tools/measure_show.py): a bare SDL
-# program presenting a 320x240 streaming texture at the same size and rate.
-add_executable(bare_present tools/bare_present.cpp)
-target_link_libraries(bare_present PRIVATE brevantic_platform_internals)

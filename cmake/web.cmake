@@ -17,34 +17,26 @@ add_executable(embed_resources tools/embed_resources.cpp)
 target_link_options(embed_resources PRIVATE -sNODERAWFS=1 -sENVIRONMENT=node)
 include(cmake/resources.cmake)
 
-# The stand-in over the browser host instead of SDL: the desktop host's settings, the test host
-# (its clock serves the page's virtual clock), and everything host-neutral.
-file(GLOB_RECURSE WEB_PLATFORM_SOURCES CONFIGURE_DEPENDS src/platform/*.cpp)
-list(FILTER WEB_PLATFORM_SOURCES EXCLUDE REGEX "src/platform/(main|host/web/web_main)\\.cpp$")
-list(FILTER WEB_PLATFORM_SOURCES EXCLUDE REGEX "src/platform/host/sdl/(sdl_(host|icon|input|sound)|run_folder)\\.cpp$")
-# The XM player's waveOut output belongs to the native Windows build.
-list(FILTER WEB_PLATFORM_SOURCES EXCLUDE REGEX "src/platform/xm/xm_player_waveout\\.cpp$")
-add_library(brevantic_platform STATIC ${WEB_PLATFORM_SOURCES})
+# The stand-in over the browser host instead of SDL; the page's virtual clock is the test host's.
+add_library(brevantic_platform STATIC ${BREVANTIC_PLATFORM_SOURCES})
 # As on the desktop, the intro sees only the platform's headers and the XM player's.
 target_include_directories(brevantic_platform PUBLIC src/platform/include src/platform/xm
                            PRIVATE src/platform)
 target_link_libraries(brevantic_platform PUBLIC brevantic_web_openmpt)
+add_library(brevantic_web_host STATIC ${BREVANTIC_WEB_HOST_SOURCES} ${BREVANTIC_WEB_INPUT_SOURCES}
+                                      ${BREVANTIC_TEST_HOST_SOURCES})
+target_include_directories(brevantic_web_host PUBLIC src/platform)
+target_link_libraries(brevantic_web_host PUBLIC brevantic_platform)
 
-set(INTRO_FOLDERS shell display show scrollers opening music)
-set(INTRO_SOURCES)
-foreach(folder ${INTRO_FOLDERS})
-  file(GLOB folder_sources CONFIGURE_DEPENDS src/${folder}/*.cpp)
-  list(APPEND INTRO_SOURCES ${folder_sources})
-endforeach()
-add_library(brevantic_intro_code STATIC ${INTRO_SOURCES})
+add_library(brevantic_intro_code STATIC ${BREVANTIC_INTRO_SOURCES})
 target_include_directories(brevantic_intro_code PUBLIC src)
 target_link_libraries(brevantic_intro_code PUBLIC brevantic_platform)
 
-set(WEB_PAGE_DIR ${PROJECT_SOURCE_DIR}/src/platform/host/web)
-add_executable(brevantic src/platform/host/web/web_main.cpp)
-target_include_directories(brevantic PRIVATE src/platform)
-target_link_libraries(brevantic PRIVATE brevantic_intro_code brevantic_platform
-                                        brevantic_resources)
+# The page: its entry point and index.html (src/page/), the browser host's script and AudioWorklet
+# (src/platform/host/web/).
+set(WEB_HOST_DIR ${PROJECT_SOURCE_DIR}/src/platform/host/web)
+add_executable(brevantic ${BREVANTIC_PAGE_MAIN})
+target_link_libraries(brevantic PRIVATE brevantic_intro_code brevantic_web_host brevantic_resources)
 # Asyncify lets the intro's blocking loop wait in Flip and GetMessageA while the browser runs.
 # It instruments every function that makes an indirect call, since Flip is reached through a
 # vtable; libopenmpt's functions (web_asyncify_remove.json) never wait, as the player calls
@@ -54,14 +46,14 @@ target_link_libraries(brevantic PRIVATE brevantic_intro_code brevantic_platform
 target_link_options(brevantic PRIVATE
   -sGLOBAL_BASE=65536 -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536 -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT=web
   -sASYNCIFY_REMOVE=@${PROJECT_SOURCE_DIR}/cmake/web_asyncify_remove.json
-  -sEXIT_RUNTIME=1 --pre-js ${WEB_PAGE_DIR}/web_host.js)
+  -sEXIT_RUNTIME=1 --pre-js ${WEB_HOST_DIR}/web_host.js)
 set_target_properties(
   brevantic PROPERTIES LINK_DEPENDS
-                       "${WEB_PAGE_DIR}/web_host.js;${PROJECT_SOURCE_DIR}/cmake/web_asyncify_remove.json"
+                       "${WEB_HOST_DIR}/web_host.js;${PROJECT_SOURCE_DIR}/cmake/web_asyncify_remove.json"
                        RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/page)
 
 # The page: everything a static file server hands out, in page/ of the build folder.
-set(WEB_STATIC_FILES ${WEB_PAGE_DIR}/index.html ${WEB_PAGE_DIR}/brevantic-audio.js
+set(WEB_STATIC_FILES ${PROJECT_SOURCE_DIR}/src/page/index.html ${WEB_HOST_DIR}/brevantic-audio.js
                      ${PROJECT_SOURCE_DIR}/kavrin.dat)
 set(WEB_STATIC_COPIES)
 foreach(file ${WEB_STATIC_FILES})

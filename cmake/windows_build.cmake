@@ -16,22 +16,17 @@ set(common_options -Wall -Werror)
 set(static_options -static -static-libgcc -static-libstdc++ $<$<CONFIG:Release>:-s>)
 
 # The XM player: libopenmpt's part shared with Linux, and the waveOut output.
-add_library(xm_player_waveout STATIC ${PROJECT_SOURCE_DIR}/src/platform/xm/xm_module.cpp
-                                     ${PROJECT_SOURCE_DIR}/src/platform/xm/xm_player_waveout.cpp)
+add_library(xm_player_waveout STATIC ${BREVANTIC_WAVEOUT_PLAYER_SOURCES})
 target_include_directories(xm_player_waveout PUBLIC ${PROJECT_SOURCE_DIR}/src/platform/xm)
 target_include_directories(xm_player_waveout SYSTEM PRIVATE ${OPENMPT_PREFIX}/include)
 target_compile_options(xm_player_waveout PRIVATE ${common_options})
 target_link_libraries(xm_player_waveout PUBLIC ${OPENMPT_PREFIX}/lib/libopenmpt.a ole32 rpcrt4
                                                winmm)
 
-set(windows_sources ${PROJECT_SOURCE_DIR}/resources/brevantic.rc)
-foreach(folder ${INTRO_FOLDERS})
-  file(GLOB folder_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/${folder}/*.cpp)
-  list(APPEND windows_sources ${folder_sources})
-endforeach()
 
 # WIN32: a GUI program entered through WinMain.
-add_executable(brevantic-intro WIN32 ${windows_sources})
+add_executable(brevantic-intro WIN32 ${PROJECT_SOURCE_DIR}/resources/brevantic.rc
+                                     ${BREVANTIC_INTRO_SOURCES})
 target_include_directories(brevantic-intro PRIVATE ${PROJECT_SOURCE_DIR}/src)
 # windres looks up the files the list names in its include directories.
 set_source_files_properties(${PROJECT_SOURCE_DIR}/resources/brevantic.rc PROPERTIES

@@ -5,18 +5,16 @@ find_program(MINGW ${compiler})
 if(NOT MINGW)
   message(FATAL_ERROR "${compiler} is missing (Debian package g++-mingw-w64-i686)")
 endif()
+include(${CMAKE_CURRENT_LIST_DIR}/sources.cmake)
 set(checked 0)
-foreach(folder shell display show scrollers opening music)
-  file(GLOB sources ${SOURCE_DIR}/src/${folder}/*.cpp)
-  foreach(source ${sources})
-    execute_process(
-      COMMAND ${MINGW} -std=c++20 -fsyntax-only -Wall -Werror -I${SOURCE_DIR}/src
-              -I${SOURCE_DIR}/src/platform/xm ${source}
-      RESULT_VARIABLE result)
-    if(NOT result EQUAL 0)
-      message(FATAL_ERROR "${source} does not compile against the Windows headers")
-    endif()
-    math(EXPR checked "${checked} + 1")
-  endforeach()
+foreach(source ${BREVANTIC_INTRO_SOURCES})
+  execute_process(
+    COMMAND ${MINGW} -std=c++20 -fsyntax-only -Wall -Werror -I${BREVANTIC_ROOT}/src
+            -I${BREVANTIC_ROOT}/src/platform/xm ${source}
+    RESULT_VARIABLE result)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "${source} does not compile against the Windows headers")
+  endif()
+  math(EXPR checked "${checked} + 1")
 endforeach()
 message(STATUS "${checked} intro sources compile against the Windows headers")

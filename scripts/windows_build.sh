@@ -23,7 +23,7 @@ if [ "${1:-}" = "--package" ]; then
   cp "$out/x86_64/brevantic-intro.exe" "$staging/brevantic-intro-x64.exe"
   cp "$BREVANTIC_ROOT/kavrin.dat" "$staging/"
   # Windows wants CR LF in a text file it opens in Notepad.
-  sed 's/$/\r/' "$BREVANTIC_ROOT/docs/windows-readme.txt" >"$staging/README.txt"
+  sed 's/$/\r/' "$BREVANTIC_ROOT/packaging/windows-readme.txt" >"$staging/README.txt"
   (cd "$out/package" && zip -q -X -r "$out/brevantic-intro-windows.zip" brevantic-intro)
   echo "$out/brevantic-intro-windows.zip"
 fi

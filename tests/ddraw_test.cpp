@@ -4,7 +4,7 @@
 #include "support/test_display.h"
 
 #include "core/fault_plan.h"
-#include "ddraw/display.h"
+#include "ddraw/display_state.h"
 #include "gdi/dib_section.h"
 
 #include <gtest/gtest.h>

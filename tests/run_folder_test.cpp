@@ -1,6 +1,6 @@
 // Where the installed program runs and finds its music: the state folder by the base directory
 // rules, the folders it makes, and the run folder it enters from a folder it can or cannot write.
-#include "host/sdl/run_folder.h"
+#include "desktop/run_folder.h"
 #include "support/child_process.h"
 #include "support/files.h"
 

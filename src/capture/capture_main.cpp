@@ -7,7 +7,7 @@
 #include "capture/video.h"
 #include "capture/wav_file.h"
 #include "host/key_messages.h"
-#include "host/sdl/sdl_host.h"
+#include "host/screen.h"
 #include "host/test/test_host.h"
 #include "host/vertical_blanks.h"
 #include "user32/resources.h"

@@ -2,7 +2,7 @@
 
 #include "support/flipping_chain.h"
 
-#include "ddraw/display.h"
+#include "ddraw/display_state.h"
 #include "gdi/device_context.h"
 
 #include <gtest/gtest.h>

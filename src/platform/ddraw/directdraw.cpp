@@ -1,7 +1,7 @@
 // DirectDrawCreate and the DirectDraw object: one object behind the IDirectDraw and IDirectDraw2
 // interfaces, owning the cooperative level and the emulated display's mode.
 #include "core/fault_plan.h"
-#include "ddraw/display.h"
+#include "ddraw/display_state.h"
 #include "host/host.h"
 
 #include <memory>

@@ -3,7 +3,7 @@
 // only decides whether it is lost with the display.
 #include "core/fault_plan.h"
 #include "core/pixel_copy.h"
-#include "ddraw/display.h"
+#include "ddraw/display_state.h"
 #include "gdi/device_context.h"
 #include "host/host.h"
 

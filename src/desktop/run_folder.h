@@ -5,7 +5,7 @@
 // folder where the log can be kept, and tells the XM player where else the music may be.
 #pragma once
 
-#include "sdl_settings.h"
+#include "host/sdl/sdl_settings.h"
 
 #include <string>
 #include <vector>

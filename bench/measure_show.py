@@ -7,7 +7,7 @@ program that presents a 320x240 streaming texture at the same size and rate:
   - the CPU share of the whole process over the same stretch of the show,
   - the time from exec to the first flip (to the first present, for the bare program).
 
-Run from the repository's root after a build:  tools/measure_show.py [seconds]  (60 by default).
+Run from the repository's root after a build:  bench/measure_show.py [seconds]  (60 by default).
 Both run under the same load; say what else the machine was doing when you quote the figures.
 """
 import os

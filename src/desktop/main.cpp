@@ -1,6 +1,6 @@
 // The executable's entry point: reads the command line, sets up the SDL host, the run folder and
 // the built-in resources, then runs the Windows program as Windows would, through WinMain.
-#include "host/sdl/run_folder.h"
+#include "desktop/run_folder.h"
 #include "host/sdl/sdl_host.h"
 #include "user32/resources.h"
 #include "xm/xm_module.h"
