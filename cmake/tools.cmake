@@ -27,7 +27,7 @@ add_executable(compose_music tools/compose_music.cpp)
 target_link_libraries(compose_music PRIVATE brevantic_music_tools)
 
 add_executable(render_music tools/render_music.cpp)
-target_link_libraries(render_music PRIVATE PkgConfig::OPENMPT)
+target_link_libraries(render_music PRIVATE brevantic_intro_code brevantic_capture_code)
 
 add_custom_target(
   music

@@ -6,6 +6,7 @@
 #include "capture/output_file.h"
 #include "capture/video.h"
 #include "capture/wav_file.h"
+#include "host/complaints.h"
 #include "host/key_messages.h"
 #include "host/screen.h"
 #include "host/test/test_host.h"
@@ -79,7 +80,7 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
 }
 
 int fail(const std::string &message) {
-  std::fprintf(stderr, "brevantic-capture: %s\n", message.c_str());
+  platform::complain(message);
   return exit_failure;
 }
 
@@ -281,7 +282,7 @@ void end_on_signal() {
   if (!g_interruption.run_folder.empty())
     fs::remove_all(g_interruption.run_folder, ignored);
   const char *name = signal == SIGINT ? "SIGINT" : signal == SIGTERM ? "SIGTERM" : "SIGHUP";
-  std::fprintf(stderr, "brevantic-capture: stopped by %s; its partial files were removed\n", name);
+  platform::complain(std::string("stopped by ") + name + "; its partial files were removed");
   std::fflush(stderr);
   ::_exit(128 + signal);
 }
@@ -304,7 +305,7 @@ int parse_command_line(int argc, char **argv, capture::capture_options &options)
     std::puts("brevantic-capture " BREVANTIC_VERSION);
     return 0;
   case capture::parse_outcome::usage_error:
-    std::fprintf(stderr, "brevantic-capture: %s\n\n%s", error.c_str(), capture::capture_usage);
+    std::fprintf(stderr, "%s\n%s", platform::complaint(error).c_str(), capture::capture_usage);
     return exit_usage;
   case capture::parse_outcome::capture:
     break;
@@ -454,8 +455,7 @@ int finish(capture_run &run, int result, const std::vector<platform::observed_me
   fs::remove_all(run.run_folder, error);
 
   for (const platform::observed_message_box &box : boxes)
-    std::fprintf(stderr, "brevantic-capture: the intro showed \"%s\": %s\n", box.caption.c_str(),
-                 box.text.c_str());
+    platform::complain("the intro showed \"" + box.caption + "\": " + box.text);
   bool failed = !run.failure.empty() || result != 0 || run.flips == 0;
   if (run.video_started) {
     std::string partial = capture::partial_path(run.video_path);
@@ -479,13 +479,15 @@ int finish(capture_run &run, int result, const std::vector<platform::observed_me
   if (run.video_started && run.flips == 0)
     return fail("the run showed no frame, so there is no video");
   if (run.video_started)
-    std::fprintf(stderr, "brevantic-capture: video written to %s\n", run.video_path.c_str());
+    std::fprintf(stderr, "%s: video written to %s\n", platform::program_name(),
+                 run.video_path.c_str());
   return 0;
 }
 
 } // namespace
 
 int main(int argc, char **argv) {
+  platform::set_program_name("brevantic-capture");
   capture_run run;
   int status = parse_command_line(argc, argv, run.options);
   if (status >= 0)

@@ -1,6 +1,7 @@
 // The executable's entry point: reads the command line, sets up the SDL host, the run folder and
 // the built-in resources, then runs the Windows program as Windows would, through WinMain.
 #include "desktop/run_folder.h"
+#include "host/complaints.h"
 #include "host/sdl/sdl_host.h"
 #include "user32/resources.h"
 #include "xm/xm_module.h"
@@ -65,6 +66,7 @@ bool answered_without_running(const platform::command_line_request &request, int
 } // namespace
 
 int main(int argc, char **argv) {
+  platform::set_program_name("brevantic-intro");
   std::string command_line = command_line_of(argc, argv);
   std::string complaints;
   platform::command_line_request request = platform::read_sdl_host_command_line(
@@ -79,7 +81,7 @@ int main(int argc, char **argv) {
   platform::sdl_host host(request.settings);
   std::string error;
   if (!host.start(error)) {
-    std::fprintf(stderr, "brevantic-intro: cannot open the display: %s\n", error.c_str());
+    platform::complain("cannot open the display: " + error);
     return platform::host_failure_status;
   }
   platform::set_current_host(&host);

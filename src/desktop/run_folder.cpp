@@ -1,4 +1,5 @@
 #include "run_folder.h"
+#include "host/complaints.h"
 
 #include <pwd.h>
 #include <sys/stat.h>
@@ -96,7 +97,7 @@ std::vector<std::string> enter_run_folder(bool state_folder_asked, const environ
   const std::string started_in = current_folder();
   std::string error;
   if ((state_folder_asked || access(".", W_OK) != 0) && !enter_state_folder(lookup, error))
-    complaints += "brevantic-intro: cannot use the state folder: " + error + "\n";
+    complaints += platform::complaint("cannot use the state folder: " + error);
   std::vector<std::string> music_folders;
   if (!started_in.empty() && started_in != current_folder())
     music_folders.push_back(started_in);

@@ -1,4 +1,5 @@
 #include "host/display_settings.h"
+#include "host/complaints.h"
 
 #include <cstdio>
 
@@ -111,8 +112,8 @@ std::string text_for_message(const std::string &text, const char *quote) {
 
 std::string setting_complaint(const char *variable, const std::string &value, const char *expected,
                               const char *fallback) {
-  return std::string("brevantic-intro: ") + variable + "=" + text_for_message(value, "\"") +
-         " is not " + expected + "; using " + fallback + "\n";
+  return complaint(std::string(variable) + "=" + text_for_message(value, "\"") + " is not " +
+                   expected + "; using " + fallback);
 }
 
 display_settings read_display_settings(const environment_lookup &lookup, std::string &complaints) {

@@ -1,4 +1,5 @@
 #include "host/host.h"
+#include "host/complaints.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -14,7 +15,7 @@ host_audio *g_audio = nullptr;
 
 template <typename Part> Part &installed(Part *part, const char *what) {
   if (!part) {
-    std::fprintf(stderr, "brevantic: no host %s set up before the first platform call\n", what);
+    complain(std::string("no host ") + what + " set up before the first platform call");
     std::abort();
   }
   return *part;

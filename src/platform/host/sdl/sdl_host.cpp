@@ -1,4 +1,5 @@
 #include "sdl_host.h"
+#include "host/complaints.h"
 
 #include "sdl_icon.h"
 #include "sdl_input.h"
@@ -357,7 +358,7 @@ bool sdl_host::open_window(int width, int height) {
   window_failure_ =
       std::string(window_ ? "cannot draw into the window: " : "cannot open a window: ") +
       (reason && *reason ? reason : "the window system refused it");
-  std::fprintf(stderr, "brevantic-intro: %s\n", window_failure_.c_str());
+  complain(window_failure_);
   close_window();
   return false;
 }
@@ -391,13 +392,13 @@ std::uint32_t sdl_host::milliseconds() {
 bool sdl_host::show_message_box(const char *caption, const char *text) {
   // MessageBoxA has written the box's text to stderr already; this line says why it stayed there.
   if (!video_started_) {
-    std::fputs("brevantic-intro: cannot show the message box: no display\n", stderr);
+    complain("cannot show the message box: no display");
     return false;
   }
   if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, caption, text, window_) != 0) {
     const char *reason = SDL_GetError();
-    std::fprintf(stderr, "brevantic-intro: cannot show the message box: %s\n",
-                 reason && *reason ? reason : "the window system refused it");
+    complain(std::string("cannot show the message box: ") +
+             (reason && *reason ? reason : "the window system refused it"));
     return false;
   }
   return true;

@@ -1,4 +1,5 @@
 #include "sdl_settings.h"
+#include "host/complaints.h"
 
 #include <getopt.h>
 
@@ -82,7 +83,7 @@ const sdl_setting_row &row_of(const char *variable) {
   return setting_rows[0];
 }
 
-std::string refused(const std::string &what) { return "brevantic-intro: " + what + "\n"; }
+std::string refused(const std::string &what) { return complaint(what); }
 
 // The option's name as the user wrote it, without any value given with "=".
 std::string option_as_written(const char *argument) {

@@ -1,4 +1,5 @@
 #include "sdl_sound.h"
+#include "host/complaints.h"
 
 #include <cstdio>
 
@@ -17,7 +18,7 @@ void SDLCALL sdl_sound::callback(void *self, Uint8 *stream, int length) {
 bool sdl_sound::open(int rate, audio_mix_callback mix, void *user) {
   close();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    std::fprintf(stderr, "brevantic-intro: no sound: %s\n", SDL_GetError());
+    complain(std::string("no sound: ") + SDL_GetError());
     return false;
   }
   mix_ = mix;
@@ -33,7 +34,7 @@ bool sdl_sound::open(int rate, audio_mix_callback mix, void *user) {
   // No changes allowed: SDL delivers exactly this format, converting for the device if needed.
   device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
   if (device_ == 0) {
-    std::fprintf(stderr, "brevantic-intro: no sound: %s\n", SDL_GetError());
+    complain(std::string("no sound: ") + SDL_GetError());
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     mix_ = nullptr;
     mix_user_ = nullptr;

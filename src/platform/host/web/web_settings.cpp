@@ -1,4 +1,5 @@
 #include "host/web/web_settings.h"
+#include "host/complaints.h"
 
 #include <algorithm>
 #include <cmath>
@@ -44,8 +45,8 @@ web_host_settings read_web_host_settings(const environment_lookup &lookup,
                "0 or 1", "0");
   if (const char *value = lookup("BREVANTIC_HOLD_AT"))
     if (!parse_flip_list(value, settings.hold_at_flips))
-      complaints += std::string("brevantic-intro: BREVANTIC_HOLD_AT=\"") + value +
-                    "\" is not a list of flips, such as 120,480; holding nowhere\n";
+      complaints += complaint(std::string("BREVANTIC_HOLD_AT=\"") + value +
+                              "\" is not a list of flips, such as 120,480; holding nowhere");
   return settings;
 }
 
