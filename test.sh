@@ -45,10 +45,13 @@ suite() { # DIR [ctest options...]: runs a suite, records its status in suite_st
 }
 
 asan_dir="$BREVANTIC_ROOT/build-asan"
+# Under the sanitizers and under qemu-user a process start is costly: the tests that need no
+# process of their own run in this many (the native suite gives each test its own).
+test_shards=16
 # Only what its suite runs: the test program, the programs it starts and the installed files.
 sanitizer_build() {
   cmake -S "$BREVANTIC_ROOT" -B "$asan_dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-    -DBREVANTIC_SANITIZE=ON >/dev/null
+    -DBREVANTIC_SANITIZE=ON -DBREVANTIC_TEST_SHARDS="$test_shards" >/dev/null
   cmake --build "$asan_dir" --parallel "$(nproc)" --target brevantic_tests brevantic-intro \
     brevantic-capture install_files
 }
@@ -105,7 +108,8 @@ brevantic_phase "fuzz build" brevantic_fuzz_build "$BREVANTIC_ROOT/build-fuzz"
 if [ "$arm64" -eq 1 ]; then
   # Only what its tests run: the test program, the capture program and the installed files.
   brevantic_phase "arm64 build" "$BREVANTIC_ROOT/scripts/arm64_build.sh" \
-    -DBREVANTIC_NATIVE_BUILD="$dir" brevantic_tests brevantic-intro brevantic-capture install_files
+    -DBREVANTIC_NATIVE_BUILD="$dir" -DBREVANTIC_TEST_SHARDS="$test_shards" \
+    brevantic_tests brevantic-intro brevantic-capture install_files
 fi
 brevantic_wait "libopenmpt for Windows i686"
 brevantic_wait "libopenmpt for Windows x86_64"

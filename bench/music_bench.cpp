@@ -1,7 +1,7 @@
 // The XM player's mixing of kavrin.dat, one SDL-sized buffer (1024 frames, 23.2 ms of sound) at
 // a time, beside libopenmpt rendering the same buffers directly: the player's own cost, and how
 // much of the audio thread's time the music takes.
-#include "host/test/test_host.h"
+#include "host/virtual/virtual_host.h"
 #include "music/music.h"
 #include "xm_player.h"
 
@@ -27,10 +27,11 @@ std::vector<char> module_bytes() {
 
 void player_mix(benchmark::State &state) {
   // The test host mixes one buffer at each vertical blank, on the calling thread.
-  platform::test_host_settings settings;
+  platform::virtual_host_settings settings;
   settings.sound_device = true;
+  settings.mixing = platform::sound_mixing::fixed_frames;
   settings.mix_frames_per_vblank = buffer_frames;
-  platform::test_host host(settings);
+  platform::virtual_host host(settings);
   platform::set_current_host(&host);
   xm_set_file_callbacks(music_file_open, music_file_close, music_file_read, music_file_seek,
                         music_file_tell);

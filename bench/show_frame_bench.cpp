@@ -7,7 +7,7 @@
 // keyed 1×17 scroller columns, and the two overlapping shifts of the 332×17 scroll spaces; every
 // sixth frame feeds scroller 1 a glyph and every twelfth scroller 2, as the show's steps do.
 // The argument is the display depth, 24 or 16 bits.
-#include "host/test/test_host.h"
+#include "host/virtual/virtual_host.h"
 #include "support/flipping_chain.h"
 #include "user32/images.h"
 
@@ -139,7 +139,7 @@ int column_height_2(const frame_state &state, int x) {
 // --- Through our DirectDraw ------------------------------------------------------------------
 
 struct standin_show {
-  explicit standin_show(int bpp) : host(platform::test_host_settings{}) {
+  explicit standin_show(int bpp) : host(platform::virtual_host_settings{}) {
     platform::set_current_host(&host);
     HWND window = reinterpret_cast<HWND>(std::uintptr_t(0x4711));
     flipping_chain chain;
@@ -248,7 +248,7 @@ struct standin_show {
     return bytes;
   }
 
-  platform::test_host host;
+  platform::virtual_host host;
   IDirectDraw *ddraw = nullptr;
   IDirectDraw2 *ddraw2 = nullptr;
   IDirectDrawSurface *primary = nullptr, *back = nullptr;

@@ -65,8 +65,8 @@ set(BREVANTIC_SDL_HOST_SOURCES
     src/platform/host/sdl/sdl_input.cpp
     src/platform/host/sdl/sdl_settings.cpp
     src/platform/host/sdl/sdl_sound.cpp)
-set(BREVANTIC_TEST_HOST_SOURCES src/platform/host/test/test_host.cpp
-                                src/platform/host/test/virtual_clock.cpp)
+set(BREVANTIC_VIRTUAL_HOST_SOURCES src/platform/host/virtual/virtual_clock.cpp
+                                   src/platform/host/virtual/virtual_host.cpp)
 set(BREVANTIC_WEB_INPUT_SOURCES src/platform/host/web/web_input.cpp
                                 src/platform/host/web/web_settings.cpp)
 set(BREVANTIC_WEB_HOST_SOURCES src/platform/host/web/web_host.cpp)
@@ -93,7 +93,7 @@ set(BREVANTIC_SOURCE_LISTS
     INTRO_SOURCES
     PLATFORM_SOURCES
     SDL_HOST_SOURCES
-    TEST_HOST_SOURCES
+    VIRTUAL_HOST_SOURCES
     WEB_INPUT_SOURCES
     WEB_HOST_SOURCES
     WAVEOUT_PLAYER_SOURCES

@@ -17,14 +17,14 @@ add_executable(embed_resources tools/embed_resources.cpp)
 target_link_options(embed_resources PRIVATE -sNODERAWFS=1 -sENVIRONMENT=node)
 include(cmake/resources.cmake)
 
-# The stand-in over the browser host instead of SDL; the page's virtual clock is the test host's.
+# The stand-in over the browser host instead of SDL; the page's virtual clock is the virtual host's.
 add_library(brevantic_platform STATIC ${BREVANTIC_PLATFORM_SOURCES})
 # As on the desktop, the intro sees only the platform's headers and the XM player's.
 target_include_directories(brevantic_platform PUBLIC src/platform/include src/platform/xm
                            PRIVATE src/platform)
 target_link_libraries(brevantic_platform PUBLIC brevantic_web_openmpt)
 add_library(brevantic_web_host STATIC ${BREVANTIC_WEB_HOST_SOURCES} ${BREVANTIC_WEB_INPUT_SOURCES}
-                                      ${BREVANTIC_TEST_HOST_SOURCES})
+                                      ${BREVANTIC_VIRTUAL_HOST_SOURCES})
 target_include_directories(brevantic_web_host PUBLIC src/platform)
 target_link_libraries(brevantic_web_host PUBLIC brevantic_platform)
 

@@ -246,13 +246,13 @@ TEST(CaptureProgram, AnOutputFolderThatCannotBeMadeFails) {
 // What the test host observes of the same run: the capture's settings, with the Escape that
 // ends it after the last flip it keeps.
 whole_run_result observed_run(int frames, int depth, int refresh_hz) {
-  platform::test_host_settings settings;
+  test_support::test_host_settings settings;
   settings.offered_depths = {depth == 24 ? 24 : 16};
   settings.layout16 =
       depth == 555 ? platform::pixel_layout::rgb555 : platform::pixel_layout::rgb565;
-  settings.microseconds_per_vblank = std::uint32_t((1000000 + refresh_hz / 2) / refresh_hz);
+  settings.microseconds_per_vblank = platform::microseconds_per_blank(refresh_hz);
   settings.sound_device = true;
-  settings.mix_frames_per_vblank = 0;
+  settings.mixing = platform::sound_mixing::in_step;
   settings.input.push_back(
       {platform::scripted_input::at_flip, frames, WM_KEYDOWN, VK_ESCAPE, LPARAM(0x00010001)});
   whole_run_options options;
@@ -292,7 +292,7 @@ TEST(CaptureProgram, EveryFlipAsTheDisplayShowedItAtEachDepth) {
       std::vector<std::uint8_t> bytes =
           display_bytes(picture, c.red_bits, c.green_bits, widening_error);
       ASSERT_EQ(widening_error, "") << name;
-      ASSERT_EQ(platform::frame_hash(bytes.data(), bytes.size()), seen.observed.frames[i].hash)
+      ASSERT_EQ(test_support::frame_hash(bytes.data(), bytes.size()), seen.observed.frames[i].hash)
           << name;
     }
     std::string log = read_file(folder + "/out/kavrin.log");

@@ -16,7 +16,7 @@
 namespace {
 
 using platform::pixel_layout;
-using platform::test_host_settings;
+using test_support::test_host_settings;
 
 HWND some_window() { return reinterpret_cast<HWND>(std::uintptr_t(0x4711)); }
 

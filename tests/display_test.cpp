@@ -33,7 +33,7 @@ class DisplayFailure : public testing::TestWithParam<display_failure> {};
 
 TEST_P(DisplayFailure, ShowsItsStepAndReleasesWhatWasMade) {
   const display_failure &c = GetParam();
-  platform::test_host_settings settings;
+  test_support::test_host_settings settings;
   settings.offered_depths = c.offered_depths;
   settings.faults = c.faults;
   whole_run_result run = run_whole_intro(settings, with_fixture_artwork());
@@ -130,7 +130,7 @@ class DisplayMode : public testing::TestWithParam<mode_case> {};
 // A refused 24-bit mode is no error: the run goes on at 16 bits and says so only in the log.
 TEST_P(DisplayMode, FallsBackToSixteenBitsSilently) {
   const mode_case &c = GetParam();
-  platform::test_host_settings settings;
+  test_support::test_host_settings settings;
   settings.offered_depths = c.offered_depths;
   settings.faults = c.faults;
   settings.layout16 = c.layout16;
@@ -201,10 +201,10 @@ class ColorKey : public testing::TestWithParam<key_case> {};
 
 TEST_P(ColorKey, IsThePrimarysGreenMask) {
   const key_case &c = GetParam();
-  platform::test_host_settings settings;
+  test_support::test_host_settings settings;
   settings.offered_depths = c.offered_depths;
   settings.layout16 = c.layout16;
-  child_result child = run_in_child(settings, fixture_artwork(), [&](platform::test_host &) {
+  child_result child = run_in_child(settings, fixture_artwork(), [&](test_support::test_host &) {
     HWND window;
     std::string problems = set_up_display(&window);
     std::ostringstream out;
@@ -228,7 +228,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<key_case> &info) { return std::string(info.param.name); });
 
 TEST(ReleaseDisplay, ClearsEveryPointerAndASecondCallDoesNothing) {
-  child_result child = run_in_child({}, fixture_artwork(), [](platform::test_host &host) {
+  child_result child = run_in_child({}, fixture_artwork(), [](test_support::test_host &host) {
     HWND window;
     std::string problems = set_up_display(&window);
     release_display();

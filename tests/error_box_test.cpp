@@ -116,17 +116,17 @@ class ErrorBox : public testing::TestWithParam<box_case> {};
 // real one.
 TEST_P(ErrorBox, ShowsContextAndMessageWithTheCursorVisible) {
   const box_case &c = GetParam();
-  child_result child = run_in_child({}, fixture_artwork(), [&](platform::test_host &host) {
+  child_result child = run_in_child({}, fixture_artwork(), [&](test_support::test_host &host) {
     std::ostringstream problems;
     HWND window = create_main_window(GetModuleHandleA(nullptr), SW_SHOWDEFAULT);
     if (!window)
       return std::string("no window");
     if (report_directx_error(window, c.result, c.context) != 0)
       problems << "report_directx_error did not return 0\n";
-    const platform::test_host_observations &seen = host.observations();
+    const test_support::test_host_observations &seen = host.observations();
     if (seen.message_boxes.size() != 1)
       return problems.str() + "boxes shown: " + std::to_string(seen.message_boxes.size());
-    const platform::observed_message_box &box = seen.message_boxes[0];
+    const test_support::observed_message_box &box = seen.message_boxes[0];
     if (box.caption != "Brevantic Intro")
       problems << "caption: " << box.caption << "\n";
     if (box.text != c.text)

@@ -86,13 +86,13 @@ struct expected_outcome {
 const opening_calls opening = opening_at_24_bits();
 
 // The calibration's frames on the test host's default clock, as worked out by hand for 60 Hz.
-int calibration_frames(const platform::test_host_settings &settings) {
+int calibration_frames(const test_support::test_host_settings &settings) {
   EXPECT_EQ(settings.microseconds_per_vblank, test_support::figures_60_hz.microseconds_per_vblank);
   return test_support::figures_60_hz.frames;
 }
 
 expected_outcome expected_for(const swept_call &c, HRESULT failure,
-                              const platform::test_host_settings &settings) {
+                              const test_support::test_host_settings &settings) {
   const int opening_flips = test_support::opening_flip_count(true);
   const int calibration_end_flip = opening_flips + calibration_frames(settings);
   expected_outcome want;
@@ -177,7 +177,7 @@ std::string describe(const swept_call &c) {
 std::string check_copy(const swept_call &c, const expected_outcome &want,
                        const whole_run_result &whole) {
   const whole_run_result &run = c.run;
-  const platform::test_host_observations &seen = run.observed;
+  const test_support::test_host_observations &seen = run.observed;
   std::string wrong;
   auto expect = [&](bool holds, const std::string &what) {
     if (!holds)
@@ -198,7 +198,7 @@ std::string check_copy(const swept_call &c, const expected_outcome &want,
     expect(run.exit_code == 1, "exit status " + std::to_string(run.exit_code) + ", not 1");
     expect(seen.message_boxes.size() == 1, std::to_string(seen.message_boxes.size()) + " boxes");
     if (seen.message_boxes.size() == 1) {
-      const platform::observed_message_box &box = seen.message_boxes[0];
+      const test_support::observed_message_box &box = seen.message_boxes[0];
       std::string text = test_support::directx_box_text(want.context, want.shown);
       expect(box.caption == "Brevantic Intro", "caption \"" + box.caption + "\"");
       expect(box.text == text, "box text \"" + box.text + "\", not \"" + text + "\"");
@@ -264,7 +264,7 @@ class FaultSweep : public testing::TestWithParam<int> {};
 
 TEST_P(FaultSweep, EveryCallThatCanFailEndsAsTheRulesSay) {
   const int part = GetParam();
-  platform::test_host_settings settings;
+  test_support::test_host_settings settings;
   settings.sound_device = true;
   settings.observe_every_flip = false;
   const int opening_flips = test_support::opening_flip_count(true);
@@ -337,7 +337,7 @@ INSTANTIATE_TEST_SUITE_P(Parts, FaultSweep, testing::Range(0, sweep_parts),
 // a glyph every second step, of six frames each. Each ends the show at the end of its step, with
 // the log written and every frame before it as the run without a failure showed it.
 TEST(FaultSweepOfTheShow, AFailingFlipInEitherStepOfACycleEndsTheShowAfterThatStep) {
-  platform::test_host_settings settings;
+  test_support::test_host_settings settings;
   const int show_start = test_support::opening_flip_count(true) + calibration_frames(settings);
   const int first_step = 2, last_step = 3; // the cycle: a step with scroller 2's glyph, one without
   whole_run_options options;
@@ -352,7 +352,7 @@ TEST(FaultSweepOfTheShow, AFailingFlipInEitherStepOfACycleEndsTheShowAfterThatSt
   fault_sweep_result result = sweep_whole_intro(settings, options, sweep);
   remove_tree(result.whole.directory);
   ASSERT_EQ(result.whole.exit_code, 0) << result.whole.stderr_text;
-  const std::vector<platform::observed_frame> &unfailed = result.whole.observed.frames;
+  const std::vector<test_support::observed_frame> &unfailed = result.whole.observed.frames;
 
   int copies = 0;
   for (const swept_call &c : result.calls) {

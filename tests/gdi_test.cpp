@@ -13,7 +13,7 @@
 namespace {
 
 using platform::pixel_layout;
-using platform::test_host_settings;
+using test_support::test_host_settings;
 
 struct colour {
   std::uint8_t red, green, blue;
@@ -101,7 +101,7 @@ TEST(Gdi, BitBltIsClippedToBothSides) {
   for (auto [layout, bpp] : formats)
     for (const clip_case &c : cases) {
       SCOPED_TRACE(int(layout));
-      platform::test_host_settings settings;
+      test_support::test_host_settings settings;
       if (layout == pixel_layout::rgb555)
         settings.layout16 = layout;
       test_display display(settings);

@@ -1,7 +1,7 @@
 // Bitmap resources as LoadImageA reads them: packed DIBs decoded and refused, and scaling by
 // pixel replication.
-#include "host/test/test_host.h"
 #include "support/packed_dib.h"
+#include "support/test_host.h"
 #include "user32/images.h"
 #include "user32/resources.h"
 
@@ -173,7 +173,7 @@ protected:
     platform::set_current_host(nullptr);
   }
 
-  void use_host(platform::test_host_settings settings) {
+  void use_host(test_support::test_host_settings settings) {
     host_.emplace(std::move(settings));
     platform::set_current_host(&*host_);
     platform::set_resources(platform::fixture_resources, platform::fixture_resource_count);
@@ -184,7 +184,7 @@ protected:
     return LoadImageA(GetModuleHandleA(nullptr), name, type, cx, cy, flags);
   }
 
-  std::optional<platform::test_host> host_;
+  std::optional<test_support::test_host> host_;
 };
 
 TEST_F(load_image_test, LoadsAResourceByNameAtTheAskedSize) {
@@ -249,7 +249,7 @@ TEST_F(load_image_test, AMalformedResourceLoadsAsNull) {
 }
 
 TEST_F(load_image_test, FollowsTheFaultPlan) {
-  platform::test_host_settings settings;
+  test_support::test_host_settings settings;
   settings.faults = {{"LoadImageA", 2, 1}};
   use_host(settings);
   HANDLE first = load("CHECKER", 0, 0);

@@ -1,8 +1,8 @@
 // The intro's own module, kavrin.dat: what the composer writes, its shape, and how it sounds
 // through the XM player.
-#include "host/test/test_host.h"
 #include "kavrin_score.h"
 #include "music/music.h"
+#include "support/test_host.h"
 #include "support/xm_fixtures.h"
 #include "xm_player.h"
 #include "xm_stats.h"
@@ -61,10 +61,10 @@ TEST(KavrinModule, HasTheShapeOfAnIntroTune) {
 double decibels(double level) { return 20 * std::log10(std::max(level, 1.0) / 32768.0); }
 
 TEST(KavrinModule, SoundsCleanThroughThePlayerAndLoopsWithoutABreak) {
-  platform::test_host_settings settings;
+  test_support::test_host_settings settings;
   settings.sound_device = true;
   settings.record_sound = true;
-  platform::test_host host(settings);
+  test_support::test_host host(settings);
   platform::set_current_host(&host);
   xm_set_file_callbacks(music_file_open, music_file_close, music_file_read, music_file_seek,
                         music_file_tell);

@@ -1,6 +1,6 @@
 // KERNEL32 and WINMM as the intro meets them: the module handle, debug output in the ANSI code
 // page, and the wrapping millisecond clock.
-#include "host/test/test_host.h"
+#include "support/test_host.h"
 
 #include <gtest/gtest.h>
 #include <mmsystem.h>
@@ -15,13 +15,13 @@ class kernel32_test : public ::testing::Test {
 protected:
   void TearDown() override { platform::set_current_host(nullptr); }
 
-  platform::test_host &use_host(platform::test_host_settings settings = {}) {
+  test_support::test_host &use_host(test_support::test_host_settings settings = {}) {
     host_.emplace(std::move(settings));
     platform::set_current_host(&*host_);
     return *host_;
   }
 
-  std::optional<platform::test_host> host_;
+  std::optional<test_support::test_host> host_;
 };
 
 TEST_F(kernel32_test, ModuleHandleIsTheExecutables) {
@@ -62,7 +62,7 @@ TEST_F(kernel32_test, DebugOutputIsConvertedFromWindows1252) {
       {"", ""},
   };
   for (const conversion &c : cases) {
-    platform::test_host &host = use_host();
+    test_support::test_host &host = use_host();
     testing::internal::CaptureStderr();
     OutputDebugStringA(c.ansi);
     testing::internal::GetCapturedStderr();
@@ -71,15 +71,15 @@ TEST_F(kernel32_test, DebugOutputIsConvertedFromWindows1252) {
 }
 
 TEST_F(kernel32_test, NullDebugOutputIsIgnored) {
-  platform::test_host &host = use_host();
+  test_support::test_host &host = use_host();
   OutputDebugStringA(nullptr);
   EXPECT_EQ(host.observations().debug_output, "");
 }
 
 TEST_F(kernel32_test, TimeGetTimeWrapsAt32Bits) {
-  platform::test_host_settings settings;
+  test_support::test_host_settings settings;
   settings.clock_start = 0xFFFFFFFFu - 20;
-  platform::test_host &host = use_host(settings);
+  test_support::test_host &host = use_host(settings);
   DWORD before = timeGetTime();
   EXPECT_GE(before, 0xFFFFFFFFu - 20);
   for (int blank = 0; blank < 3; ++blank)

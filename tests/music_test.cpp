@@ -74,10 +74,10 @@ TEST_P(MusicStart, SetsTheSoundFlagAndPlaysOrStaysSilent) {
   case no_file:
     break;
   }
-  platform::test_host_settings settings;
+  test_support::test_host_settings settings;
   settings.sound_device = c.sound_device;
   settings.record_sound = true;
-  child_result child = run_in_child(settings, {}, [&](platform::test_host &host) {
+  child_result child = run_in_child(settings, {}, [&](test_support::test_host &host) {
     std::ostringstream report;
     if (::chdir(directory.c_str()) != 0)
       return std::string("no folder");
@@ -137,7 +137,7 @@ class MusicInAWholeRun : public ::testing::TestWithParam<run_case> {};
 
 TEST_P(MusicInAWholeRun, TheLogSaysWhetherSoundWasOn) {
   const run_case &c = GetParam();
-  platform::test_host_settings settings;
+  test_support::test_host_settings settings;
   settings.sound_device = c.sound_device;
   settings.record_sound = true;
   whole_run_options options;

@@ -88,7 +88,7 @@ TEST_P(OpeningFrames, EveryFlipShowsThePictureComputedFromTheArtwork) {
                                         phases.logo_split_first + 79,
                                         phases.name_reveal_first,
                                         phases.last};
-  platform::test_host_settings settings;
+  test_support::test_host_settings settings;
   settings.offered_depths = c.offered_depths;
   settings.layout16 = c.layout;
   settings.capture_flips = known_flips;
@@ -102,13 +102,13 @@ TEST_P(OpeningFrames, EveryFlipShowsThePictureComputedFromTheArtwork) {
 
   std::vector<int> differing;
   for (int flip = 1; flip <= phases.last; ++flip) {
-    const platform::observed_frame &frame = run.observed.frames[std::size_t(flip) - 1];
+    const test_support::observed_frame &frame = run.observed.frames[std::size_t(flip) - 1];
     ASSERT_EQ(frame.flip, flip);
     const test_support::screen_image expected = expected_opening_frame(c.layout, flip);
     const std::vector<std::uint8_t> stored = test_support::stored_bytes(c.layout, expected);
     if (!frame.pixels.empty()) {
       EXPECT_EQ(first_difference(c.layout, frame.pixels, expected), "") << "flip " << flip;
-    } else if (frame.hash != platform::frame_hash(stored.data(), stored.size()))
+    } else if (frame.hash != test_support::frame_hash(stored.data(), stored.size()))
       differing.push_back(flip);
   }
   EXPECT_EQ(differing, std::vector<int>{});
@@ -173,10 +173,10 @@ TEST_P(OpeningBuffers, BothHoldTheLastPictureAfterEachEffect) {
   GTEST_SKIP() << "built without the artwork";
 #endif
   const mode_case &c = GetParam();
-  platform::test_host_settings settings;
+  test_support::test_host_settings settings;
   settings.offered_depths = c.offered_depths;
   settings.layout16 = c.layout;
-  child_result child = run_in_child(settings, {}, [&](platform::test_host &) {
+  child_result child = run_in_child(settings, {}, [&](test_support::test_host &) {
     HWND window = create_main_window(GetModuleHandleA(nullptr), SW_SHOWDEFAULT);
     const char *context = "";
     if (open_display(window, &context) != DD_OK || create_surface_set(&context) != DD_OK ||
@@ -233,7 +233,7 @@ class OpeningFailure : public testing::TestWithParam<failure_case> {};
 // flipped, the display is given back before the box, no log is written.
 TEST_P(OpeningFailure, ShowsItsStepAndEndsTheRun) {
   const failure_case &c = GetParam();
-  platform::test_host_settings settings;
+  test_support::test_host_settings settings;
   if (c.layout != pixel_layout::rgb888)
     settings.offered_depths = {16};
   settings.layout16 = c.layout == pixel_layout::rgb888 ? pixel_layout::rgb565 : c.layout;
@@ -315,7 +315,7 @@ INSTANTIATE_TEST_SUITE_P(EachStep, OpeningFailure, testing::ValuesIn(failure_cas
 
 // A failure in the opening leaves the music playing under the box: only an orderly end stops it.
 TEST(OpeningFailure, TheMusicPlaysOnUnderTheBox) {
-  platform::test_host_settings settings;
+  test_support::test_host_settings settings;
   settings.sound_device = true;
   settings.faults = {{"Flip", 50, DDERR_SURFACELOST}};
   whole_run_options options;

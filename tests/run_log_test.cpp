@@ -38,7 +38,7 @@ TEST_P(RunLog, HasExactlyTheseBytes) {
   // An earlier, longer log is replaced, not appended to or partly overwritten.
   std::string earlier(600, 'x');
   std::ofstream(directory + "/kavrin.log", std::ios::binary) << earlier;
-  child_result child = run_in_child({}, fixture_artwork(), [&](platform::test_host &) {
+  child_result child = run_in_child({}, fixture_artwork(), [&](test_support::test_host &) {
     if (::chdir(directory.c_str()) != 0)
       return std::string("no folder");
     g_mode24 = c.mode24;
@@ -91,7 +91,7 @@ std::string log_of_mode(int depth, int rate, int wait) {
 
 TEST(RunLogOfAWholeRun, RecordsTheModeAndTheMeasuredRate) {
   for (int depth : {24, 16}) {
-    platform::test_host_settings settings;
+    test_support::test_host_settings settings;
     settings.offered_depths = {depth};
     whole_run_result run = run_whole_intro(settings, with_fixture_artwork());
     remove_tree(run.directory);

@@ -84,7 +84,8 @@ TEST_F(SdlHostSound, MixedSamplesReachTheDeviceInOrderAt16BitStereo) {
   std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
   ASSERT_EQ(bytes.size() % 4, 0u);
   std::vector<std::int16_t> samples(bytes.size() / 2);
-  std::memcpy(samples.data(), bytes.data(), bytes.size());
+  if (!samples.empty())
+    std::memcpy(samples.data(), bytes.data(), bytes.size());
   std::size_t mixed = std::size_t(mixer.frames) * 2;
   // The device plays silence until it is unpaused, and perhaps one buffer more while closing.
   std::size_t start = 0;

@@ -39,7 +39,7 @@ class Pump : public testing::TestWithParam<pump_case> {};
 // The intro's window and pump in a child: what each input does to the flags and the queue.
 TEST_P(Pump, HandlesOneMessageAtATime) {
   const pump_case &c = GetParam();
-  child_result child = run_in_child({}, fixture_artwork(), [&](platform::test_host &host) {
+  child_result child = run_in_child({}, fixture_artwork(), [&](test_support::test_host &host) {
     HWND window = create_main_window(GetModuleHandleA(nullptr), SW_SHOWDEFAULT);
     if (!window)
       return std::string("no window");
@@ -145,15 +145,15 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<pump_case> &info) { return std::string(info.param.name); });
 
 TEST(MainWindow, CoversTheDesktopWithTheCursorHidden) {
-  platform::test_host_settings settings;
+  test_support::test_host_settings settings;
   settings.desktop_width = 1920;
   settings.desktop_height = 1080;
-  child_result child = run_in_child(settings, fixture_artwork(), [](platform::test_host &host) {
+  child_result child = run_in_child(settings, fixture_artwork(), [](test_support::test_host &host) {
     HWND window = create_main_window(GetModuleHandleA(nullptr), SW_SHOWDEFAULT);
     std::ostringstream out;
     if (!window)
       out << "no window\n";
-    const platform::test_host_observations &seen = host.observations();
+    const test_support::test_host_observations &seen = host.observations();
     if (seen.window_events != std::vector<std::string>{"create 1920x1080"})
       out << "window events: " << seen.window_events.size() << "\n";
     if (seen.cursor_changes != std::vector<bool>{false})
@@ -165,7 +165,7 @@ TEST(MainWindow, CoversTheDesktopWithTheCursorHidden) {
 }
 
 TEST(MainWindow, WithoutAWindowTheRunEndsQuietlyAndSaysSo) {
-  platform::test_host_settings settings;
+  test_support::test_host_settings settings;
   settings.faults = {{"CreateWindowExA", 1, 1}};
   whole_run_options options;
   options.embedded_resources = false;

@@ -22,8 +22,8 @@
 namespace {
 
 // The clock stands still at `now` unless `per_read` moves it.
-platform::test_host_settings clock_at(std::uint32_t now, std::uint32_t per_read = 0) {
-  platform::test_host_settings settings;
+test_support::test_host_settings clock_at(std::uint32_t now, std::uint32_t per_read = 0) {
+  test_support::test_host_settings settings;
   settings.clock_start = now;
   settings.microseconds_per_clock_read = per_read;
   return settings;
@@ -45,7 +45,7 @@ class CountFrame : public testing::TestWithParam<window_case> {};
 TEST_P(CountFrame, ClosesAWindowOnlyAfterMoreThanASecond) {
   const window_case &c = GetParam();
   child_result child =
-      run_in_child(clock_at(c.now, c.ms_per_read * 1000), {}, [&](platform::test_host &) {
+      run_in_child(clock_at(c.now, c.ms_per_read * 1000), {}, [&](test_support::test_host &) {
         fps_rate = -1;
         fps_frames = c.frames_before;
         fps_window_start = c.window_start;
@@ -93,7 +93,7 @@ class PaceStep : public testing::TestWithParam<wait_case> {};
 // At 1 ms per reading: the wait reads the deadline's base, then until a reading reaches it.
 TEST_P(PaceStep, WaitsOnTheSigned32BitClock) {
   const wait_case &c = GetParam();
-  child_result child = run_in_child(clock_at(c.start, 1000), {}, [&](platform::test_host &) {
+  child_result child = run_in_child(clock_at(c.start, 1000), {}, [&](test_support::test_host &) {
     fps_wait = c.wait;
     pace_step();
     DWORD next = timeGetTime();
@@ -237,7 +237,7 @@ bool entry_cell_holds(IDirectDrawSurface *space, IDirectDrawSurface *font, char 
 
 // Steps of glyph feeds and text advances, without frames: which text each scroller reads when.
 TEST(ScrollChain, LeadInThenSegmentsInTurnAtTheirSpeeds) {
-  child_result child = run_in_child({}, {}, [](platform::test_host &) {
+  child_result child = run_in_child({}, {}, [](test_support::test_host &) {
     std::string failed = set_up_intro();
     std::ostringstream out;
     out << failed;
@@ -286,7 +286,7 @@ TEST(ScrollChain, LeadInThenSegmentsInTurnAtTheirSpeeds) {
 }
 
 TEST(ScrollChain, AMarkerOfAnotherDigitStartsTheBufferAgain) {
-  child_result child = run_in_child({}, {}, [](platform::test_host &) {
+  child_result child = run_in_child({}, {}, [](test_support::test_host &) {
     std::string failed = set_up_intro();
     std::strcpy(g_scroll_buf_1, "AB%x3");
     g_text_pos_1 = 3;

@@ -42,8 +42,8 @@ std::string log_of(bool mode24, int rate, int wait) {
          "### End of Logfile ###";
 }
 
-const platform::observed_frame *frame_at(const whole_run_result &run, int flip) {
-  for (const platform::observed_frame &frame : run.observed.frames)
+const test_support::observed_frame *frame_at(const whole_run_result &run, int flip) {
+  for (const test_support::observed_frame &frame : run.observed.frames)
     if (frame.flip == flip)
       return &frame;
   return nullptr;
@@ -78,7 +78,7 @@ class ShowFrames : public testing::TestWithParam<depth_case> {};
 TEST_P(ShowFrames, FollowTheArtworkAndTheArithmetic) {
   const depth_case &c = GetParam();
   const bool mode24 = c.layout == pixel_layout::rgb888;
-  platform::test_host_settings settings;
+  test_support::test_host_settings settings;
   settings.offered_depths = c.depths;
   settings.layout16 = c.layout == pixel_layout::rgb888 ? pixel_layout::rgb565 : c.layout;
   flip_plan flips{test_support::opening_flip_count(mode24), figures_60_hz.frames};
@@ -103,7 +103,7 @@ TEST_P(ShowFrames, FollowTheArtworkAndTheArithmetic) {
 
   show_model model = model_for(c.layout);
   auto compare = [&](const display_picture &want, int flip, const char *what) {
-    const platform::observed_frame *frame = frame_at(run, flip);
+    const test_support::observed_frame *frame = frame_at(run, flip);
     ASSERT_TRUE(frame && !frame->pixels.empty()) << what << " at flip " << flip;
     EXPECT_EQ(test_support::first_difference(
                   test_support::captured_picture(frame->pixels, c.layout), want),
@@ -173,7 +173,7 @@ TEST_P(FpsMeter, ShowsTheRateAndTheModeWhileToggledOn) {
   const meter_case &c = GetParam();
   const bool mode24 = c.depths.front() == 24;
   const pixel_layout layout = mode24 ? pixel_layout::rgb888 : pixel_layout::rgb565;
-  platform::test_host_settings settings;
+  test_support::test_host_settings settings;
   settings.offered_depths = c.depths;
   settings.microseconds_per_vblank = c.figures.microseconds_per_vblank;
   flip_plan flips{test_support::opening_flip_count(mode24), c.figures.frames};
@@ -205,7 +205,7 @@ TEST_P(FpsMeter, ShowsTheRateAndTheModeWhileToggledOn) {
       if (step < c.compared_from_step)
         continue;
       ink_under_meter = ink_under_meter || (meter && model.ink_under_meter > 0);
-      const platform::observed_frame *got = frame_at(run, flips.show_frame(step, frame));
+      const test_support::observed_frame *got = frame_at(run, flips.show_frame(step, frame));
       ASSERT_TRUE(got);
       EXPECT_EQ(
           test_support::first_difference(test_support::captured_picture(got->pixels, layout), want),
@@ -264,7 +264,7 @@ class ShowEnd : public testing::TestWithParam<end_case> {};
 // The show ends at the end of the step whose pump takes the ending message, one message per step.
 TEST_P(ShowEnd, ComesAtTheEndOfTheStepThatPumpsIt) {
   const end_case &c = GetParam();
-  platform::test_host_settings settings;
+  test_support::test_host_settings settings;
   flip_plan flips{test_support::opening_flip_count(true), figures_60_hz.frames};
   for (scripted_input input : c.input) {
     if (input.moment == scripted_input::at_flip)
@@ -346,7 +346,7 @@ class FailingFlip : public testing::TestWithParam<flip_fault_case> {};
 // measured.
 TEST_P(FailingFlip, EndsTheShowInOrder) {
   const flip_fault_case &c = GetParam();
-  platform::test_host_settings settings;
+  test_support::test_host_settings settings;
   flip_plan flips{test_support::opening_flip_count(true), c.calibration_frames};
   const int failing = flips.opening + c.failing_flip;
   const int last = c.steps ? flips.show_frame(c.steps, 6) : flips.opening + flips.calibration;
@@ -370,7 +370,7 @@ TEST_P(FailingFlip, EndsTheShowInOrder) {
   auto compare = [&](const display_picture &want, int planned_flip) {
     if (planned_flip <= failing)
       return;
-    const platform::observed_frame *got = frame_at(run, planned_flip - 1);
+    const test_support::observed_frame *got = frame_at(run, planned_flip - 1);
     ASSERT_TRUE(got && !got->pixels.empty()) << "planned flip " << planned_flip;
     EXPECT_EQ(test_support::first_difference(
                   test_support::captured_picture(got->pixels, pixel_layout::rgb888), want),
@@ -411,7 +411,7 @@ class CalibrationRate : public testing::TestWithParam<rate_case> {};
 // The calibration's rate follows the display's refresh, and the wait is the rate over 30.
 TEST_P(CalibrationRate, GivesTheWait) {
   const rate_case &c = GetParam();
-  platform::test_host_settings settings;
+  test_support::test_host_settings settings;
   settings.microseconds_per_vblank = c.microseconds_per_vblank;
   whole_run_result run = run_whole_intro(settings);
   remove_tree(run.directory);

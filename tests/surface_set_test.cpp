@@ -56,7 +56,7 @@ class SurfaceCreation : public testing::TestWithParam<int> {};
 TEST_P(SurfaceCreation, FailingEveryPlacementShowsTheSystemMemoryResult) {
   const int index = GetParam();
   const int first = first_try_of(index);
-  platform::test_host_settings settings;
+  test_support::test_host_settings settings;
   // Different results for each try: only the last, the system-memory one, is reported.
   settings.faults = {{"CreateSurface", first, DDERR_OUTOFVIDEOMEMORY},
                      {"CreateSurface", first + 1, DDERR_NONONLOCALVIDMEM},
@@ -79,7 +79,7 @@ INSTANTIATE_TEST_SUITE_P(EachSurface, SurfaceCreation, testing::Range(0, 10),
                          });
 
 TEST(SurfaceCreation, ASurfaceThatFitsOnlyInSystemMemoryStillRuns) {
-  platform::test_host_settings settings;
+  test_support::test_host_settings settings;
   // The name's first three tries fail, one of them with a success code that is not DD_OK.
   const int first = first_try_of(2);
   settings.faults = {{"CreateSurface", first, DDERR_OUTOFVIDEOMEMORY},
@@ -109,7 +109,7 @@ class SetUpStep : public testing::TestWithParam<step_case> {};
 
 TEST_P(SetUpStep, FailureShowsItsContextAndDebugText) {
   const step_case &c = GetParam();
-  platform::test_host_settings settings;
+  test_support::test_host_settings settings;
   settings.faults = c.faults;
   whole_run_result run = run_whole_intro(settings, with_fixture_artwork(c.left_out));
   remove_tree(run.directory);
@@ -240,13 +240,13 @@ TEST_P(LoadedSurfaces, HoldTheArtworkAndTheKey) {
   if (c.built_in_artwork)
     GTEST_SKIP() << "built without the artwork";
 #endif
-  platform::test_host_settings settings;
+  test_support::test_host_settings settings;
   settings.offered_depths = c.offered_depths;
   settings.layout16 = c.layout16;
   std::vector<platform::resource> artwork;
   if (!c.built_in_artwork)
     artwork = fixture_artwork();
-  child_result child = run_in_child(settings, artwork, [&](platform::test_host &) {
+  child_result child = run_in_child(settings, artwork, [&](test_support::test_host &) {
     std::ostringstream out;
     HWND window = create_main_window(GetModuleHandleA(nullptr), SW_SHOWDEFAULT);
     const char *context = "";
@@ -348,11 +348,11 @@ class Placement : public testing::TestWithParam<placement_case> {};
 
 TEST_P(Placement, FollowsTheOrderOfTries) {
   const placement_case &c = GetParam();
-  platform::test_host_settings settings;
+  test_support::test_host_settings settings;
   for (int t = 0; t < c.failed_tries; ++t)
     settings.faults.push_back(
         {"CreateSurface", first_try_of(c.surface_index) + t, DDERR_OUTOFVIDEOMEMORY});
-  child_result child = run_in_child(settings, fixture_artwork(), [&](platform::test_host &) {
+  child_result child = run_in_child(settings, fixture_artwork(), [&](test_support::test_host &) {
     HWND window = create_main_window(GetModuleHandleA(nullptr), SW_SHOWDEFAULT);
     const char *context = "";
     if (open_display(window, &context) != DD_OK || create_surface_set(&context) != DD_OK)

@@ -1,4 +1,4 @@
-#include "host/test/test_host.h"
+#include "support/test_host.h"
 
 #include <ddraw.h>
 #include <gtest/gtest.h>
@@ -8,10 +8,10 @@
 namespace {
 
 TEST(TestHost, ClockStartsAtItsSettingAndWrapsAt32Bits) {
-  platform::test_host_settings settings;
+  test_support::test_host_settings settings;
   settings.clock_start = 0xFFFFFFF0u;
   settings.microseconds_per_clock_read = 1000;
-  platform::test_host host(settings);
+  test_support::test_host host(settings);
   EXPECT_EQ(host.milliseconds(), 0xFFFFFFF1u);
   for (int i = 0; i < 15; ++i)
     host.milliseconds();
@@ -19,11 +19,11 @@ TEST(TestHost, ClockStartsAtItsSettingAndWrapsAt32Bits) {
 }
 
 TEST(TestHost, VerticalBlanksFollowASteadyTimeline) {
-  platform::test_host_settings settings;
+  test_support::test_host_settings settings;
   settings.clock_start = 1000;
   settings.microseconds_per_vblank = 16667;
   settings.microseconds_per_clock_read = 0;
-  platform::test_host host(settings);
+  test_support::test_host host(settings);
   host.wait_vertical_blank();
   EXPECT_EQ(host.milliseconds(), 1016u);
   host.wait_vertical_blank();
@@ -34,10 +34,10 @@ TEST(TestHost, VerticalBlanksFollowASteadyTimeline) {
 }
 
 TEST(TestHost, OffersOnly320x240AtItsDepths) {
-  platform::test_host_settings settings;
+  test_support::test_host_settings settings;
   settings.offered_depths = {16};
   settings.layout16 = platform::pixel_layout::rgb555;
-  platform::test_host host(settings);
+  test_support::test_host host(settings);
   EXPECT_TRUE(platform::display_offers(host.offer(), 320, 240, 16));
   EXPECT_FALSE(platform::display_offers(host.offer(), 320, 240, 24));
   EXPECT_FALSE(platform::display_offers(host.offer(), 640, 480, 16));
@@ -45,9 +45,9 @@ TEST(TestHost, OffersOnly320x240AtItsDepths) {
 }
 
 TEST(TestHost, InstallsItsFaultPlan) {
-  platform::test_host_settings settings;
+  test_support::test_host_settings settings;
   settings.faults = {{"Flip", 2, DDERR_SURFACELOST}};
-  platform::test_host host(settings);
+  test_support::test_host host(settings);
   EXPECT_EQ(platform::fault_for_call("Flip"), DD_OK);
   EXPECT_EQ(platform::fault_for_call("Flip"), DDERR_SURFACELOST);
   platform::set_fault_plan({});
@@ -60,15 +60,16 @@ void fill_with_ramp(void *user, std::int16_t *stereo, int frames) {
 }
 
 TEST(TestHost, SoundSinkMixesAtEachBlankOnlyWithADevice) {
-  platform::test_host_settings settings;
-  EXPECT_FALSE(platform::test_host(settings).open_audio(44100, fill_with_ramp, nullptr));
+  test_support::test_host_settings settings;
+  EXPECT_FALSE(test_support::test_host(settings).open_audio(44100, fill_with_ramp, nullptr));
 
   settings.sound_device = true;
   settings.record_sound = true;
+  settings.mixing = platform::sound_mixing::fixed_frames;
   settings.mix_frames_per_vblank = 4;
-  platform::test_host host(settings);
+  test_support::test_host host(settings);
   int next = 0;
-  EXPECT_FALSE(host.open_audio(22050, fill_with_ramp, &next));
+  EXPECT_FALSE(host.open_audio(0, fill_with_ramp, &next));
   ASSERT_TRUE(host.open_audio(44100, fill_with_ramp, &next));
   host.wait_vertical_blank();
   host.wait_vertical_blank();
@@ -79,10 +80,40 @@ TEST(TestHost, SoundSinkMixesAtEachBlankOnlyWithADevice) {
   EXPECT_EQ(host.observations().sound[15], 15);
 }
 
+// By default each blank mixes one blank's worth of sound, rounded, at the rate the sound was
+// opened.
+TEST(TestHost, MixesOneBlankOfSoundAtTheRateItWasOpenedAt) {
+  struct sound_case {
+    int rate;
+    std::uint32_t microseconds_per_vblank;
+    int frames_per_blank;
+  };
+  const sound_case cases[] = {
+      {44100, 16667, 735}, // 735.01
+      {22050, 16667, 368}, // 367.51
+      {48000, 16667, 800}, // 800.02
+      {44100, 20000, 882}, // 50 Hz
+  };
+  for (const sound_case &c : cases) {
+    test_support::test_host_settings settings;
+    settings.sound_device = true;
+    settings.microseconds_per_vblank = c.microseconds_per_vblank;
+    test_support::test_host host(settings);
+    int next = 0;
+    ASSERT_TRUE(host.open_audio(c.rate, fill_with_ramp, &next));
+    EXPECT_EQ(host.sound_rate(), c.rate);
+    for (int i = 0; i < 3; ++i)
+      host.wait_vertical_blank();
+    EXPECT_EQ(host.observations().mixed_frames, 3 * c.frames_per_blank) << c.rate;
+    host.close_audio();
+    EXPECT_EQ(host.sound_rate(), 0);
+  }
+}
+
 TEST(TestHost, HashesAndCapturesOnlyThePixelsOfPresentedFrames) {
-  platform::test_host_settings settings;
+  test_support::test_host_settings settings;
   settings.capture_flips = {3};
-  platform::test_host host(settings);
+  test_support::test_host host(settings);
   // 2×2 at 16 bits with a pitch of 6: two bytes of padding after each row.
   std::uint8_t pixels[12] = {1, 2, 3, 4, 0xEE, 0xEE, 5, 6, 7, 8, 0xEE, 0xEE};
   platform::pixel_buffer front{pixels, 6, 2, 2, platform::pixel_layout::rgb565};
@@ -101,13 +132,13 @@ TEST(TestHost, HashesAndCapturesOnlyThePixelsOfPresentedFrames) {
 }
 
 TEST(TestHost, ItsFaultPlanLastsUntilItGoesOrANewerHostReplacesIt) {
-  platform::test_host_settings settings;
+  test_support::test_host_settings settings;
   settings.faults = {{"Blt", 1, DDERR_GENERIC}};
-  platform::test_host_settings newer;
+  test_support::test_host_settings newer;
   newer.faults = {{"Flip", 1, DDERR_SURFACELOST}};
   {
-    auto older = std::make_unique<platform::test_host>(settings);
-    platform::test_host replacing(newer);
+    auto older = std::make_unique<test_support::test_host>(settings);
+    test_support::test_host replacing(newer);
     older.reset(); // the newer plan stays
     EXPECT_EQ(platform::fault_for_call("Flip"), DDERR_SURFACELOST);
   }
@@ -120,14 +151,14 @@ TEST(TestHost, ItsFaultPlanLastsUntilItGoesOrANewerHostReplacesIt) {
 namespace {
 
 TEST(TestHost, SoundInStepWithTheClockAtAnyRefresh) {
-  platform::test_host_settings settings;
+  test_support::test_host_settings settings;
   settings.sound_device = true;
-  settings.mix_frames_per_vblank = 0;
+  settings.mixing = platform::sound_mixing::in_step;
   settings.microseconds_per_vblank = 6944; // 144 Hz: 306.23 frames of sound a blank
   settings.microseconds_per_clock_read = 1000;
   std::vector<int> mixes;
   settings.on_mix = [&](const std::int16_t *, int frames) { mixes.push_back(frames); };
-  platform::test_host host(settings);
+  test_support::test_host host(settings);
   host.milliseconds(); // the device opens 1 ms after the clock started: 44 frames are not mixed
   int next = 0;
   ASSERT_TRUE(host.open_audio(44100, fill_with_ramp, &next));
@@ -142,7 +173,7 @@ TEST(TestHost, SoundInStepWithTheClockAtAnyRefresh) {
 }
 
 TEST(TestHost, TellsItsObserverEachPresentedFrameAndItsTime) {
-  platform::test_host_settings settings;
+  test_support::test_host_settings settings;
   settings.clock_start = 5000;
   settings.microseconds_per_clock_read = 0;
   std::vector<std::uint64_t> times;
@@ -151,7 +182,7 @@ TEST(TestHost, TellsItsObserverEachPresentedFrameAndItsTime) {
     times.push_back(microseconds);
     first_pixels.push_back(front.pixels[0]);
   };
-  platform::test_host host(settings);
+  test_support::test_host host(settings);
   std::uint8_t pixels[3] = {7, 8, 9};
   platform::pixel_buffer front{pixels, 3, 1, 1, platform::pixel_layout::rgb888};
   host.wait_vertical_blank();

@@ -1,6 +1,6 @@
 // USER32 as the intro meets it: classes and windows, the message queue and its pump calls, the
 // cursor counter, the message box and the screen metrics, on the test host.
-#include "host/test/test_host.h"
+#include "support/test_host.h"
 #include "user32/input.h"
 #include "user32/window_system.h"
 
@@ -60,9 +60,9 @@ protected:
     platform::set_current_host(nullptr);
   }
 
-  void use_host(platform::test_host_settings settings) {
+  void use_host(test_support::test_host_settings settings) {
     platform::reset_window_system();
-    host_ = std::make_unique<platform::test_host>(std::move(settings));
+    host_ = std::make_unique<test_support::test_host>(std::move(settings));
     platform::set_current_host(host_.get());
     g_received.clear();
     g_create_seen = {};
@@ -93,9 +93,9 @@ protected:
     return window;
   }
 
-  const platform::test_host_observations &observed() const { return host_->observations(); }
+  const test_support::test_host_observations &observed() const { return host_->observations(); }
 
-  std::unique_ptr<platform::test_host> host_;
+  std::unique_ptr<test_support::test_host> host_;
 };
 
 // --- Window classes and windows ---
@@ -165,7 +165,7 @@ TEST_F(user32_test, CreateWindowFailures) {
 }
 
 TEST_F(user32_test, CreateWindowFollowsTheFaultPlan) {
-  platform::test_host_settings settings;
+  test_support::test_host_settings settings;
   settings.faults = {{"CreateWindowExA", 2, 1}};
   use_host(settings);
   register_class();
@@ -260,7 +260,7 @@ TEST_F(user32_test, PeekWithNoRemoveLeavesTheMessageAndNeverBlocks) {
 }
 
 TEST_F(user32_test, PostedMessagesArriveInOrderWithTheirTime) {
-  platform::test_host_settings settings;
+  test_support::test_host_settings settings;
   settings.clock_start = 5000;
   use_host(settings);
   HWND window = make_window();
@@ -523,7 +523,7 @@ TEST_F(user32_test, HostInputGoesToTheNewestLiveWindow) {
 }
 
 TEST_F(user32_test, ScriptedInputArrivesBeforeThePeekLooks) {
-  platform::test_host_settings settings;
+  test_support::test_host_settings settings;
   settings.input = {{platform::scripted_input::at_peek, 2, WM_KEYDOWN, VK_ESCAPE, 0}};
   use_host(settings);
   HWND window = make_window();
@@ -551,7 +551,7 @@ TEST_F(user32_test, ShowCursorKeepsADisplayCounter) {
 }
 
 TEST_F(user32_test, ScreenMetricsAreTheHostsDesktop) {
-  platform::test_host_settings settings;
+  test_support::test_host_settings settings;
   settings.desktop_width = 1920;
   settings.desktop_height = 1200;
   use_host(settings);

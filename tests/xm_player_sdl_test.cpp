@@ -52,7 +52,8 @@ protected:
     std::ifstream file(output_, std::ios::binary);
     std::vector<char> bytes((std::istreambuf_iterator<char>(file)), {});
     std::vector<std::int16_t> samples(bytes.size() / 2);
-    std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
+    if (!samples.empty()) // before the device's first write the file is empty: no buffers at all
+      std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
     return samples;
   }
 

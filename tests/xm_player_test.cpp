@@ -1,7 +1,7 @@
 // The XM player on the test host: loading through the file callbacks, refusals, mixing into the
 // host's sound sink, looping at the restart position, freeing, and damaged files.
-#include "host/test/test_host.h"
 #include "support/files.h"
+#include "support/test_host.h"
 #include "support/xm_fixtures.h"
 #include "xm_module.h"
 #include "xm_player.h"
@@ -155,11 +155,11 @@ protected:
     test_support::remove_tree(directory_);
   }
 
-  void use_host(platform::test_host_settings settings) {
+  void use_host(test_support::test_host_settings settings) {
     xm_close_output();
     settings.sound_device = settings.sound_device || !no_device_;
     settings.record_sound = true;
-    host_ = std::make_unique<platform::test_host>(settings);
+    host_ = std::make_unique<test_support::test_host>(settings);
     platform::set_current_host(host_.get());
   }
 
@@ -177,7 +177,7 @@ protected:
   const std::vector<std::int16_t> &sound() const { return host_->observations().sound; }
 
   std::string directory_;
-  std::unique_ptr<platform::test_host> host_;
+  std::unique_ptr<test_support::test_host> host_;
   bool no_device_ = false;
 };
 
@@ -349,8 +349,12 @@ TEST_F(XmPlayerTest, CloseOutputStopsTheHostsAudio) {
   xm_close_output(); // a second close does nothing
 }
 
-TEST_F(XmPlayerTest, InitOutputFailsWithoutADeviceOrInAnotherFormat) {
-  EXPECT_FALSE(xm_init_output(22050, 0)) << "the host offers 44100 Hz only";
+TEST_F(XmPlayerTest, InitOutputFailsWithoutADeviceOrARate) {
+  EXPECT_FALSE(xm_init_output(0, 0));
+  EXPECT_FALSE(host_->observations().audio_open);
+  ASSERT_TRUE(xm_init_output(22050, 0)) << "the device takes the rate the intro asks for";
+  EXPECT_EQ(host_->sound_rate(), 22050);
+  xm_close_output();
   no_device_ = true;
   use_host({});
   EXPECT_FALSE(xm_init_output(44100, 0));
@@ -365,9 +369,9 @@ TEST(XmPlayerWithoutCallbacks, NothingOpensOrLoads) {
   test_support::write_file(path, as_string(tone_song()));
   EXPECT_EXIT(
       {
-        platform::test_host_settings settings;
+        test_support::test_host_settings settings;
         settings.sound_device = true;
-        platform::test_host host(settings);
+        test_support::test_host host(settings);
         platform::set_current_host(&host);
         // A set with a missing callback installs none.
         xm_set_file_callbacks(tracked_open, tracked_close, tracked_read, nullptr, tracked_tell);
@@ -497,7 +501,7 @@ TEST_F(XmPlayerTest, ARelativeNameNotFoundAsGivenIsLookedForInTheSearchFolders) 
 // Loads a damaged module; if the player takes it, plays a little of it and frees it. The file
 // must be closed either way.
 void load_and_play_damaged(XmPlayerTest *, const std::string &path, int vblanks,
-                           platform::test_host &host, int &loaded) {
+                           test_support::test_host &host, int &loaded) {
   g_files = tracked_files();
   xm_song song = xm_load_song(path.c_str(), nullptr);
   EXPECT_EQ(g_files.opens, 1);

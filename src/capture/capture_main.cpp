@@ -1,4 +1,4 @@
-// brevantic-capture: the unchanged intro on the test host, every flip written as a picture and
+// brevantic-capture: the unchanged intro on the virtual host, every flip written as a picture and
 // the music mixed in step with the virtual clock, so that a run can be shared and looked at
 // frame by frame. One run per process, as the intro's globals have their values at load.
 #include "capture/capture_options.h"
@@ -9,8 +9,8 @@
 #include "host/complaints.h"
 #include "host/key_messages.h"
 #include "host/screen.h"
-#include "host/test/test_host.h"
 #include "host/vertical_blanks.h"
+#include "host/virtual/virtual_host.h"
 #include "user32/resources.h"
 
 #include <windows.h>
@@ -40,8 +40,8 @@ namespace {
 
 const int exit_failure = 1;
 const int exit_usage = 2;
+// music.wav's rate, and the video's: the intro's music, which opens its sound at this rate.
 const int sound_rate = 44100;
-const int display_width = 320, display_height = 240;
 
 // Everything one capture keeps from its start to its end.
 struct capture_run {
@@ -68,11 +68,12 @@ struct capture_run {
   std::vector<std::uint8_t> rgb; // the last flip's picture
   std::chrono::steady_clock::time_point started, last_progress;
   bool progress_on_terminal = false;
+  std::vector<std::string> message_boxes; // what the intro's boxes said, as the capture says it
 };
 
-// The sound's frame at a moment of the clock, counted as the test host mixes in step with it.
+// The sound's frame at a moment of the clock, counted as the virtual host mixes in step with it.
 std::int64_t sound_frame_at(std::uint64_t microseconds) {
-  return std::int64_t(microseconds * sound_rate / 1000000);
+  return platform::sound_frames_in(microseconds, sound_rate);
 }
 
 double seconds_since(std::chrono::steady_clock::time_point start) {
@@ -169,16 +170,15 @@ platform::input_message key_press(const char *name) {
   return platform::keyboard_message(*platform::windows_key(name), false, false, false, false);
 }
 
-platform::test_host_settings host_settings(capture_run &run) {
+platform::virtual_host_settings host_settings(capture_run &run) {
   const capture::capture_options &options = run.options;
-  platform::test_host_settings settings;
+  platform::virtual_host_settings settings;
   settings.offered_depths = {options.depth == 24 ? 24 : 16};
   settings.layout16 =
       options.depth == 555 ? platform::pixel_layout::rgb555 : platform::pixel_layout::rgb565;
-  settings.microseconds_per_vblank = platform::microseconds_per_blank(options.refresh_hz);
+  settings.microseconds_per_vblank = run.vblank_microseconds;
   settings.sound_device = true;
-  settings.mix_frames_per_vblank = 0;  // in step with the clock
-  settings.observe_every_flip = false; // the capture sees every flip itself
+  settings.mixing = platform::sound_mixing::in_step;
   for (const capture::scripted_event &event : options.events) {
     platform::scripted_input input;
     input.moment = platform::scripted_input::at_flip;
@@ -209,6 +209,9 @@ platform::test_host_settings host_settings(capture_run &run) {
   };
   settings.on_mix = [&run](const std::int16_t *stereo, int frames) {
     record_sound(run, stereo, frames);
+  };
+  settings.on_message_box = [&run](const char *caption, const char *text) {
+    run.message_boxes.push_back("the intro showed \"" + std::string(caption) + "\": " + text);
   };
   return settings;
 }
@@ -317,6 +320,7 @@ int parse_command_line(int argc, char **argv, capture::capture_options &options)
 // status, with what went wrong said.
 int set_up_run(capture_run &run) {
   const capture::capture_options &options = run.options;
+  run.vblank_microseconds = platform::microseconds_per_blank(options.refresh_hz);
   if (!options.video_path.empty()) {
     run.ffmpeg = capture::find_program("ffmpeg");
     if (run.ffmpeg.empty())
@@ -362,13 +366,13 @@ int set_up_run(capture_run &run) {
   if (!options.video_path.empty()) {
     std::string partial = capture::partial_path(run.video_path);
     std::signal(SIGPIPE, SIG_IGN); // an ended ffmpeg shows as a failed write
-    std::uint32_t period = std::uint32_t((1000000 + options.refresh_hz / 2) / options.refresh_hz);
     std::lock_guard<std::mutex> held(g_interruption.lock);
     if (!capture::start_video(run.video,
                               capture::video_arguments(run.ffmpeg, run.video_path, partial,
-                                                       options.video_scale, period,
+                                                       options.video_scale, run.vblank_microseconds,
+                                                       sound_rate,
                                                        int(std::thread::hardware_concurrency())),
-                              period))
+                              run.vblank_microseconds))
       return fail("cannot start " + run.ffmpeg + ": " + std::strerror(errno));
     run.video_started = true;
     g_interruption.ffmpeg = run.video.ffmpeg;
@@ -396,32 +400,29 @@ int set_up_run(capture_run &run) {
     int threads = options.threads;
     if (threads == 0)
       threads = int(std::max(1u, std::thread::hardware_concurrency()));
-    capture::start_frame_writer(run.frames, run.frames_directory, display_width, display_height,
-                                threads);
+    capture::start_frame_writer(run.frames, run.frames_directory, platform::display_width,
+                                platform::display_height, threads);
   }
   return -1;
 }
 
-// Runs the intro on the test host until it ends; returns WinMain's result and what the host
-// saw of message boxes.
-int record(capture_run &run, std::vector<platform::observed_message_box> &boxes) {
-  platform::test_host_settings settings = host_settings(run);
-  run.vblank_microseconds = settings.microseconds_per_vblank;
+// Runs the intro on the virtual host until it ends; returns WinMain's result.
+int record(capture_run &run) {
+  platform::virtual_host_settings settings = host_settings(run);
   run.started = run.last_progress = std::chrono::steady_clock::now();
   run.progress_on_terminal = ::isatty(2);
   platform::set_resources(platform::embedded_resources, platform::embedded_resource_count);
   // The intro's objects may outlive WinMain until the process ends, so its host does too.
-  static platform::test_host host(settings);
+  static platform::virtual_host host(settings);
   platform::set_current_host(&host);
   char command_line[] = "";
   int result = WinMain(GetModuleHandleA(nullptr), nullptr, command_line, SW_SHOWDEFAULT);
   platform::set_current_host(nullptr);
-  boxes = host.observations().message_boxes;
   return result;
 }
 
 // Completes the files, or removes what is partial; returns the exit status.
-int finish(capture_run &run, int result, const std::vector<platform::observed_message_box> &boxes) {
+int finish(capture_run &run, int result) {
   // Whatever the run did not mix up to the end of the last frame was silence: it stopped its
   // music right after that frame.
   if (run.wav_end < 0)
@@ -454,8 +455,8 @@ int finish(capture_run &run, int result, const std::vector<platform::observed_me
   fs::rename(fs::path(run.run_folder) / "kavrin.log", fs::path(run.output) / "kavrin.log", error);
   fs::remove_all(run.run_folder, error);
 
-  for (const platform::observed_message_box &box : boxes)
-    platform::complain("the intro showed \"" + box.caption + "\": " + box.text);
+  for (const std::string &box : run.message_boxes)
+    platform::complain(box);
   bool failed = !run.failure.empty() || result != 0 || run.flips == 0;
   if (run.video_started) {
     std::string partial = capture::partial_path(run.video_path);
@@ -509,7 +510,6 @@ int main(int argc, char **argv) {
       fs::remove_all(run.run_folder, ignored);
     return status;
   }
-  std::vector<platform::observed_message_box> boxes;
-  int result = record(run, boxes);
-  return finish(run, result, boxes);
+  int result = record(run);
+  return finish(run, result);
 }

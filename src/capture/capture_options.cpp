@@ -1,4 +1,5 @@
 #include "capture/capture_options.h"
+#include "host/display_settings.h"
 
 #include <cerrno>
 #include <climits>
@@ -77,18 +78,8 @@ std::string option_name(int code) {
   return std::string("-") + char(code);
 }
 
-// A whole decimal number in [low, high], nothing else, and no more digits than `high` has.
 bool parse_number(const char *text, int low, int high, int &value) {
-  if (!text || !*text || std::strchr("+- \t", *text) ||
-      std::strlen(text) > std::to_string(high).size())
-    return false;
-  char *end = nullptr;
-  errno = 0;
-  long parsed = std::strtol(text, &end, 10);
-  if (errno != 0 || *end != '\0' || parsed < low || parsed > high)
-    return false;
-  value = int(parsed);
-  return true;
+  return platform::parse_whole_number(text, low, high, value);
 }
 
 bool parse_key(const char *text, scripted_event &event) {

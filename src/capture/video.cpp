@@ -1,4 +1,5 @@
 #include "capture/video.h"
+#include "host/host.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -165,11 +166,15 @@ std::string find_program(const std::string &name) {
 
 std::vector<std::string> video_arguments(const std::string &ffmpeg, const std::string &video_name,
                                          const std::string &output, int scale,
-                                         std::uint32_t microseconds_per_blank, int processors) {
+                                         std::uint32_t microseconds_per_blank, int sound_rate,
+                                         int processors) {
   // The pictures come at the virtual display's own rate, so that they keep in step with the
   // sound, which was mixed on its clock.
   std::string rate = "1000000/" + std::to_string(microseconds_per_blank);
-  std::string size = std::to_string(320 * scale) + "x" + std::to_string(240 * scale);
+  const std::string width = std::to_string(platform::display_width),
+                    height = std::to_string(platform::display_height);
+  const std::string video_width = std::to_string(platform::display_width * scale),
+                    video_height = std::to_string(platform::display_height * scale);
   // ffmpeg opens its inputs one after the other before it reads them side by side: it must not
   // wait there for more of one than the capture has made while it waits to hand over the other,
   // so it reads no more than a packet of each to learn what they are (the options said it).
@@ -177,15 +182,14 @@ std::vector<std::string> video_arguments(const std::string &ffmpeg, const std::s
   std::vector<std::string> arguments = {
       ffmpeg, "-nostdin", "-y", "-hide_banner", "-loglevel", "error",
       "-probesize", "32", "-analyzeduration", "0",
-      "-f", "rawvideo", "-pix_fmt", "rgb24", "-video_size", "320x240", "-framerate", rate,
+      "-f", "rawvideo", "-pix_fmt", "rgb24", "-video_size", width + "x" + height, "-framerate", rate,
       "-i", "pipe:0",
       "-probesize", "32", "-analyzeduration", "0",
-      "-f", "s16le", "-ar", "44100", "-ac", "2", "-i", "pipe:3",
+      "-f", "s16le", "-ar", std::to_string(sound_rate), "-ac", "2", "-i", "pipe:3",
       "-map", "0:v", "-map", "1:a"};
   // clang-format on
   // Nearest sampling: every display pixel a sharp block.
-  std::string filter = "scale=" + std::to_string(320 * scale) + ":" + std::to_string(240 * scale) +
-                       ":flags=neighbor";
+  std::string filter = "scale=" + video_width + ":" + video_height + ":flags=neighbor";
   std::string extension = lower_extension(video_name);
   bool mp4 = extension == "mp4" || extension == "m4v" || extension == "mov";
   if (mp4 || extension == "webm") {
@@ -303,7 +307,8 @@ bool start_video(video_stream &video, const std::vector<std::string> &arguments,
   // A quarter of a second of pictures, and at least 64: at 1000 Hz ffmpeg was seen to want more
   // than 76 ms of sound ahead of the pictures it takes.
   std::size_t pictures_ahead = std::max<std::size_t>(64, 250000 / microseconds_per_blank);
-  start_feed(video.pictures, pictures[1], pictures_ahead * 320 * 240 * 3);
+  start_feed(video.pictures, pictures[1],
+             pictures_ahead * platform::display_width * platform::display_height * 3);
   start_feed(video.sound, sound[1], std::size_t(-1));
   video.message_thread = std::thread(read_messages, std::ref(video), messages[0]);
   return true;

@@ -17,14 +17,15 @@ namespace capture {
 // The program's full path when `name` is an executable file in a folder of PATH; empty when not.
 std::string find_program(const std::string &name);
 
-// ffmpeg's command line: 320x240 RGB pictures on standard input, one for every vertical blank of
-// `microseconds_per_blank`, and 44100 Hz 16-bit stereo on descriptor 3, written to `output`
-// with each display pixel a scale×scale block. The container comes from `video_name`'s
+// ffmpeg's command line: the display's RGB pictures on standard input, one for every vertical
+// blank of `microseconds_per_blank`, and 16-bit stereo at `sound_rate` on descriptor 3, written to
+// `output` with each display pixel a scale×scale block. The container comes from `video_name`'s
 // extension, which `output` may not share (a partial name has it too, see partial_path). The
 // encoder's threads follow `processors`, the machine's.
 std::vector<std::string> video_arguments(const std::string &ffmpeg, const std::string &video_name,
                                          const std::string &output, int scale,
-                                         std::uint32_t microseconds_per_blank, int processors);
+                                         std::uint32_t microseconds_per_blank, int sound_rate,
+                                         int processors);
 
 // One of ffmpeg's input pipes, written by a thread of its own from a queue. ffmpeg opens its
 // inputs one after the other before it reads them side by side, and reads a whole packet of

@@ -6,13 +6,13 @@
 // turn negative as signed numbers.
 // At the end the texts, the wave phases, the roaming window and the measured rate must be where
 // the arithmetic puts them, and the process must not have grown while the show ran.
-#include "host/test/test_host.h"
 #include "scrollers/scroll_text.h"
 #include "scrollers/sine_wave.h"
 #include "show/pacing.h"
 #include "show/roaming.h"
 #include "support/run_timeline.h"
 #include "support/show_model.h"
+#include "support/test_host.h"
 #include "user32/resources.h"
 
 #include <mmsystem.h>
@@ -54,13 +54,13 @@ int main(int argc, char **argv) {
   const int minutes = argc > 1 && std::atoi(argv[1]) > 0 ? std::atoi(argv[1]) : 60;
   const int steps = minutes * 60 * 60 / 6; // six frames a step at 60 Hz
 
-  platform::test_host_settings settings;
+  test_support::test_host_settings settings;
   if (argc > 2)
     settings.clock_start = std::uint32_t(std::strtoul(argv[2], nullptr, 10));
   settings.observe_every_flip = false;
   settings.input = {{platform::scripted_input::at_peek, steps, WM_KEYDOWN, VK_ESCAPE, 0}};
   platform::set_resources(platform::embedded_resources, platform::embedded_resource_count);
-  static platform::test_host host(settings);
+  static test_support::test_host host(settings);
   platform::set_current_host(&host);
 
   // The resident size, sampled while the show runs.

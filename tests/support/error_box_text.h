@@ -22,7 +22,7 @@ inline void expect_directx_failure(const whole_run_result &run, const std::strin
   EXPECT_EQ(run.signal, "");
   EXPECT_EQ(run.exit_code, 1);
   ASSERT_EQ(run.observed.message_boxes.size(), 1u) << run.stderr_text;
-  const platform::observed_message_box &box = run.observed.message_boxes[0];
+  const test_support::observed_message_box &box = run.observed.message_boxes[0];
   EXPECT_EQ(box.caption, "Brevantic Intro");
   EXPECT_EQ(box.text, directx_box_text(context, result));
   EXPECT_TRUE(box.cursor_visible);

@@ -5,9 +5,9 @@
 
 #include <utility>
 
-child_result run_in_child(const platform::test_host_settings &settings,
+child_result run_in_child(const test_support::test_host_settings &settings,
                           const std::vector<platform::resource> &resources,
-                          const std::function<std::string(platform::test_host &host)> &body) {
+                          const std::function<std::string(test_support::test_host &host)> &body) {
   child_result result;
   std::string records = test_support::make_temporary_directory();
   if (records.empty()) {
@@ -24,7 +24,7 @@ child_result run_in_child(const platform::test_host_settings &settings,
                        platform::embedded_resources + platform::embedded_resource_count);
 #endif
         platform::set_resources(table.data(), table.size());
-        static platform::test_host host(settings);
+        static test_support::test_host host(settings);
         platform::set_current_host(&host);
         test_support::write_file(report_path, body(host));
         return 0;

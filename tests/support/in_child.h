@@ -3,7 +3,7 @@
 // stay untouched for the tests after it.
 #pragma once
 
-#include "host/test/test_host.h"
+#include "support/test_host.h"
 #include "user32/resources.h"
 
 #include <functional>
@@ -17,6 +17,6 @@ struct child_result {
 };
 
 // `resources` is the table LoadImageA searches; when empty, the built-in artwork.
-child_result run_in_child(const platform::test_host_settings &settings,
+child_result run_in_child(const test_support::test_host_settings &settings,
                           const std::vector<platform::resource> &resources,
-                          const std::function<std::string(platform::test_host &host)> &body);
+                          const std::function<std::string(test_support::test_host &host)> &body);

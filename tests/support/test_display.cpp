@@ -24,7 +24,7 @@ DDSURFACEDESC locked(IDirectDrawSurface *surface, HRESULT &result) {
 
 } // namespace
 
-test_display::test_display(platform::test_host_settings settings) : host(std::move(settings)) {
+test_display::test_display(test_support::test_host_settings settings) : host(std::move(settings)) {
   platform::reset_directdraw();
   platform::reset_gdi_objects();
   platform::set_current_host(&host);

@@ -2,7 +2,7 @@
 // through Lock for checking what blits did.
 #pragma once
 
-#include "host/test/test_host.h"
+#include "support/test_host.h"
 
 #include <ddraw.h>
 
@@ -12,7 +12,7 @@
 class test_display {
 public:
   // Installs a test host with `settings` (its fault plan included) as the current host.
-  explicit test_display(platform::test_host_settings settings = {});
+  explicit test_display(test_support::test_host_settings settings = {});
   // Releases whatever is still held and removes the host and its fault plan.
   ~test_display();
   test_display(const test_display &) = delete;
@@ -28,7 +28,7 @@ public:
   // Releases the DirectDraw interfaces the display still holds, as the intro's shutdown does.
   void release_directdraw();
 
-  platform::test_host host;
+  test_support::test_host host;
   IDirectDraw *ddraw = nullptr;
   IDirectDraw2 *ddraw2 = nullptr;
   IDirectDrawSurface *primary = nullptr;

@@ -30,8 +30,9 @@ namespace {
 // description of the record serves both ways: `describe` walks every field with an archive
 // that either writes it or reads it back.
 template <typename Archive, typename T> void describe(Archive &archive, T &value);
-template <typename Archive> void describe(Archive &archive, platform::observed_frame &f);
-template <typename Archive> void describe(Archive &archive, platform::observed_message_box &box);
+template <typename Archive> void describe(Archive &archive, test_support::observed_frame &f);
+template <typename Archive>
+void describe(Archive &archive, test_support::observed_message_box &box);
 
 struct writer {
   std::ofstream out;
@@ -94,7 +95,7 @@ template <typename Archive, typename T> void describe(Archive &archive, T &value
   archive.field(value);
 }
 
-template <typename Archive> void describe(Archive &archive, platform::observed_frame &f) {
+template <typename Archive> void describe(Archive &archive, test_support::observed_frame &f) {
   archive.field(f.flip);
   archive.field(f.clock);
   archive.field(f.hash);
@@ -102,14 +103,16 @@ template <typename Archive> void describe(Archive &archive, platform::observed_f
   archive.field(f.pixels);
 }
 
-template <typename Archive> void describe(Archive &archive, platform::observed_message_box &box) {
+template <typename Archive>
+void describe(Archive &archive, test_support::observed_message_box &box) {
   archive.field(box.caption);
   archive.field(box.text);
   archive.field(box.cursor_visible);
   archive.field(box.display_taken);
 }
 
-template <typename Archive> void describe(Archive &archive, platform::test_host_observations &o) {
+template <typename Archive>
+void describe(Archive &archive, test_support::test_host_observations &o) {
   archive.field(o.frames);
   archive.field(o.message_boxes);
   archive.field(o.debug_output);
@@ -123,14 +126,14 @@ template <typename Archive> void describe(Archive &archive, platform::test_host_
   archive.field(o.sound);
 }
 
-void save(const platform::test_host_observations &o, const std::string &path) {
+void save(const test_support::test_host_observations &o, const std::string &path) {
   writer w{std::ofstream(path, std::ios::binary)};
-  platform::test_host_observations copy = o;
+  test_support::test_host_observations copy = o;
   describe(w, copy);
 }
 
-platform::test_host_observations load(const std::string &path) {
-  platform::test_host_observations o;
+test_support::test_host_observations load(const std::string &path) {
+  test_support::test_host_observations o;
   reader r{std::ifstream(path, std::ios::binary)};
   if (r.in)
     describe(r, o);
@@ -138,7 +141,7 @@ platform::test_host_observations load(const std::string &path) {
 }
 
 // The child's host, once prepare_child has made it.
-platform::test_host *g_child_host = nullptr;
+test_support::test_host *g_child_host = nullptr;
 
 // Makes the run's folder and its files: a whole run's, or a sweep copy's own.
 void fill_directory(const std::string &directory, const whole_run_options &options) {
@@ -158,8 +161,9 @@ void redirect_stderr(const std::string &path) {
 
 // The child's surroundings before WinMain: stderr to its record, the working folder, the
 // resource table and the test host. Returns a non-zero exit status when it cannot set them up.
-int prepare_child(const platform::test_host_settings &settings, const whole_run_options &options,
-                  const std::string &directory, const std::string &record_directory) {
+int prepare_child(const test_support::test_host_settings &settings,
+                  const whole_run_options &options, const std::string &directory,
+                  const std::string &record_directory) {
   redirect_stderr(record_directory + "/stderr.txt");
   // Root writes into read-only folders; a read-only run drops to an unprivileged user so the
   // folder refuses the intro as it would refuse a user.
@@ -185,17 +189,17 @@ int prepare_child(const platform::test_host_settings &settings, const whole_run_
   });
   platform::set_resources(table.data(), table.size());
 
-  platform::test_host_settings scripted = settings;
+  test_support::test_host_settings scripted = settings;
   if (options.end_show_at_step > 0)
     scripted.input.push_back(
         {platform::scripted_input::at_peek, options.end_show_at_step, WM_KEYDOWN, VK_ESCAPE, 0});
-  static platform::test_host host(scripted);
+  static test_support::test_host host(scripted);
   platform::set_current_host(&host);
   g_child_host = &host;
   return 0;
 }
 
-const platform::test_host &child_host() { return *g_child_host; }
+const test_support::test_host &child_host() { return *g_child_host; }
 
 int run_winmain() {
   char command_line[] = "";
@@ -203,7 +207,7 @@ int run_winmain() {
 }
 
 // The child: the intro on the test host in `directory`; WinMain's result is its exit status.
-int run_child(const platform::test_host_settings &settings, const whole_run_options &options,
+int run_child(const test_support::test_host_settings &settings, const whole_run_options &options,
               const std::string &directory, const std::string &record_directory) {
   if (int refused = prepare_child(settings, options, directory, record_directory))
     return refused;
@@ -250,7 +254,7 @@ void take_own_file_positions() {
 // A sweep's first process: the intro with a chooser that forks a copy at each call to fail.
 // Each copy leaves observed.bin and stderr.txt in records/N and its run log in copies/N; the
 // first process adds N's exit in status.txt and lists every call in records/calls.txt.
-int run_sweep(const platform::test_host_settings &settings, const whole_run_options &options,
+int run_sweep(const test_support::test_host_settings &settings, const whole_run_options &options,
               const fault_sweep_options &sweep, const std::string &directory,
               const std::string &records, const std::string &copies) {
   if (int refused = prepare_child(settings, options, directory, records))
@@ -276,7 +280,7 @@ int run_sweep(const platform::test_host_settings &settings, const whole_run_opti
   platform::set_fault_chooser([&](const char *call, int nth) -> HRESULT {
     if (in_copy)
       return 0; // a copy fails its one call only
-    const platform::test_host_observations &seen = child_host().observations();
+    const test_support::test_host_observations &seen = child_host().observations();
     swept_call met;
     met.call = call;
     met.nth = nth;
@@ -345,7 +349,7 @@ int run_sweep(const platform::test_host_settings &settings, const whole_run_opti
 
 } // namespace
 
-whole_run_result run_whole_intro(const platform::test_host_settings &settings,
+whole_run_result run_whole_intro(const test_support::test_host_settings &settings,
                                  const whole_run_options &options) {
   whole_run_result result;
   result.directory = make_temporary_directory();
@@ -368,7 +372,7 @@ whole_run_result run_whole_intro(const platform::test_host_settings &settings,
   return result;
 }
 
-fault_sweep_result sweep_whole_intro(const platform::test_host_settings &settings,
+fault_sweep_result sweep_whole_intro(const test_support::test_host_settings &settings,
                                      const whole_run_options &options,
                                      const fault_sweep_options &sweep) {
   fault_sweep_result result;

@@ -4,7 +4,7 @@
 
 #include "support/files.h"
 
-#include "host/test/test_host.h"
+#include "support/test_host.h"
 #include "user32/resources.h"
 
 #include <functional>
@@ -29,14 +29,14 @@ struct whole_run_options {
 struct whole_run_result {
   int exit_code = -1; // the child's exit status (WinMain's result)
   std::string signal; // non-empty when the child died of a signal
-  platform::test_host_observations observed;
+  test_support::test_host_observations observed;
   std::string stderr_text;
   std::string directory; // the working folder the intro ran in
   bool log_written = false;
   std::string log_bytes; // kavrin.log as the intro left it
 };
 
-whole_run_result run_whole_intro(const platform::test_host_settings &settings,
+whole_run_result run_whole_intro(const test_support::test_host_settings &settings,
                                  const whole_run_options &options = {});
 
 // A call of the platform that can fail, as a sweep met it.
@@ -70,7 +70,7 @@ struct fault_sweep_result {
 // failing, in a folder of its own, to its own end. Nothing is listed beforehand: a call added to
 // the platform's fault plan later is met and swept too. In a sanitizer build each copy also
 // checks that nothing leaked. `options.timeout_seconds` bounds the whole sweep.
-fault_sweep_result sweep_whole_intro(const platform::test_host_settings &settings,
+fault_sweep_result sweep_whole_intro(const test_support::test_host_settings &settings,
                                      const whole_run_options &options,
                                      const fault_sweep_options &sweep);
 

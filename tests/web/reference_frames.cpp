@@ -20,7 +20,7 @@ int main(int argc, char **argv) {
                stderr);
     return 2;
   }
-  platform::test_host_settings settings;
+  test_support::test_host_settings settings;
   settings.sound_device = true;
   std::stringstream flips(argv[2]);
   for (std::string flip; std::getline(flips, flip, ',');)
@@ -44,7 +44,7 @@ int main(int argc, char **argv) {
   whole_run_result run = run_whole_intro(settings, options);
   remove_tree(run.directory);
   int written = 0;
-  for (const platform::observed_frame &frame : run.observed.frames) {
+  for (const test_support::observed_frame &frame : run.observed.frames) {
     if (frame.pixels.empty())
       continue;
     int bytes_per_pixel = platform::bytes_per_pixel(frame.layout);

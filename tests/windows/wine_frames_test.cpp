@@ -24,7 +24,7 @@ const int show_frames_compared = 24;
 
 int flips_compared() { return test_support::opening_flip_count(false) + show_frames_compared; }
 
-std::vector<std::uint16_t> pixels_of(const platform::observed_frame &frame) {
+std::vector<std::uint16_t> pixels_of(const test_support::observed_frame &frame) {
   std::vector<std::uint16_t> pixels(frame.pixels.size() / 2);
   std::memcpy(pixels.data(), frame.pixels.data(), pixels.size() * 2);
   return pixels;
@@ -33,7 +33,7 @@ std::vector<std::uint16_t> pixels_of(const platform::observed_frame &frame) {
 // The test host's frames at flips 1..count in 5-6-5, with the background artwork replaced when
 // `background` is given.
 std::vector<std::vector<std::uint16_t>> test_host_frames(int count, const std::string *background) {
-  platform::test_host_settings settings;
+  test_support::test_host_settings settings;
   settings.offered_depths = {16};
   settings.layout16 = platform::pixel_layout::rgb565;
   for (int flip = 1; flip <= count; ++flip)
@@ -53,7 +53,7 @@ std::vector<std::vector<std::uint16_t>> test_host_frames(int count, const std::s
   whole_run_result run = run_whole_intro(settings, options);
   remove_tree(run.directory);
   std::vector<std::vector<std::uint16_t>> frames;
-  for (const platform::observed_frame &frame : run.observed.frames)
+  for (const test_support::observed_frame &frame : run.observed.frames)
     if (!frame.pixels.empty())
       frames.push_back(pixels_of(frame));
   return frames;
@@ -85,7 +85,7 @@ int channel_steps(std::uint16_t a, std::uint16_t b) {
 // Runs the Windows build with the recording ddraw.dll beside it until it has recorded `count`
 // flips.
 std::vector<test_support::wine_frame> wine_frames(UnderWine &test, const std::string &folder,
-                                                     int count) {
+                                                  int count) {
   std::string program = folder + "/brevantic-intro.exe";
   fs::copy_file(WINDOWS_EXE_X86_64, program, fs::copy_options::overwrite_existing);
   fs::copy_file(WINDOWS_FLIP_RECORDER_X86_64, folder + "/ddraw.dll",

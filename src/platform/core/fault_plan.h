@@ -1,5 +1,5 @@
 // The fault plan: the Nth call of a named platform call returns a chosen result instead of
-// doing its work. Hosts fill it (the test host from its script); platform calls consult it.
+// doing its work. Hosts fill it (the virtual host from its settings); platform calls consult it.
 #pragma once
 
 #include <windows.h>

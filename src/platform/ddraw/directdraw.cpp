@@ -32,10 +32,6 @@ namespace {
 constexpr DWORD known_levels =
     DDSCL_FULLSCREEN | DDSCL_ALLOWREBOOT | DDSCL_NOWINDOWCHANGES | DDSCL_NORMAL | DDSCL_EXCLUSIVE;
 
-// The only display mode the emulated display has, at the depths the host offers.
-constexpr DWORD mode_width = 320;
-constexpr DWORD mode_height = 240;
-
 // The one DirectDraw object that holds the display exclusively, if any.
 display_state *g_exclusive_owner = nullptr;
 
@@ -109,8 +105,8 @@ public:
       return DDERR_NOEXCLUSIVEMODE;
     host_display &display_host = current_display();
     // Surfaces exist in 24 and 16 bits only; the refresh is the display's own.
-    if (width != mode_width || height != mode_height || (bpp != 24 && bpp != 16) ||
-        refresh_rate != 0 ||
+    if (width != DWORD(display_width) || height != DWORD(display_height) ||
+        (bpp != 24 && bpp != 16) || refresh_rate != 0 ||
         !display_offers(display_host.offer(), int(width), int(height), int(bpp)))
       return DDERR_INVALIDMODE;
     display_host.take_display(int(width), int(height), int(bpp));

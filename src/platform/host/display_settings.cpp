@@ -11,22 +11,6 @@ constexpr int highest_refresh_hz = 1000;
 // A value longer than this is shown cut short in a complaint, so that it stays one line.
 constexpr std::size_t longest_value_shown = 48;
 
-// A whole decimal number with nothing around it, or false.
-bool parse_whole_number(const std::string &text, int limit, int &value) {
-  if (text.empty() || text.size() > 6)
-    return false;
-  int result = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9')
-      return false;
-    result = result * 10 + (c - '0');
-  }
-  if (result > limit)
-    return false;
-  value = result;
-  return true;
-}
-
 std::string trimmed(const std::string &text) {
   std::size_t first = text.find_first_not_of(" \t");
   if (first == std::string::npos)
@@ -37,7 +21,7 @@ std::string trimmed(const std::string &text) {
 
 bool parse_refresh(const std::string &text, display_settings &settings) {
   int value = 0;
-  if (!parse_whole_number(text, highest_refresh_hz, value) || value < lowest_refresh_hz)
+  if (!parse_whole_number(text, lowest_refresh_hz, highest_refresh_hz, value))
     return false;
   settings.refresh_hz = value;
   return true;
@@ -52,7 +36,7 @@ bool parse_depths(const std::string &text, display_settings &settings) {
     std::string item =
         trimmed(text.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
     int depth = 0;
-    if (!parse_whole_number(item, 99, depth) || (depth != 24 && depth != 16))
+    if (!parse_whole_number(item, 0, 99, depth) || (depth != 24 && depth != 16))
       return false;
     for (int seen : result)
       if (seen == depth)
@@ -77,6 +61,23 @@ bool parse_layout16(const std::string &text, display_settings &settings) {
 }
 
 } // namespace
+
+bool parse_whole_number(const std::string &text, int low, int high, int &value) {
+  if (text.empty())
+    return false;
+  long long result = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9')
+      return false;
+    result = result * 10 + (c - '0');
+    if (result > high)
+      return false;
+  }
+  if (result < low)
+    return false;
+  value = int(result);
+  return true;
+}
 
 const setting_row<display_settings> display_setting_rows[3] = {
     {"BREVANTIC_REFRESH", "a refresh rate in Hz from 1 to 1000", "60", parse_refresh},

@@ -11,7 +11,7 @@ namespace platform {
 
 // The display's offer comes from BREVANTIC_DEPTHS=24,16 and BREVANTIC_16BIT_LAYOUT=565|555.
 struct display_settings : display_offer {
-  int refresh_hz = 60; // BREVANTIC_REFRESH=<Hz>
+  int refresh_hz = default_refresh_hz; // BREVANTIC_REFRESH=<Hz>
 };
 
 // Looks a variable up by name; null when it is not set.
@@ -28,6 +28,10 @@ template <typename Settings> struct setting_row {
 
 // The display's own settings, in the order a host's table lists them.
 extern const setting_row<display_settings> display_setting_rows[3];
+
+// A whole decimal number from `low` to `high` (high >= 0): digits alone, nothing around them, any
+// leading zeros; false for anything else, however long.
+bool parse_whole_number(const std::string &text, int low, int high, int &value);
 
 // Text from the user as it can stand in a one-line message: control characters escaped, and
 // cut short (at a character's start) when it is long, with its length said; inside `quote`

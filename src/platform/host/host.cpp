@@ -36,7 +36,7 @@ void set_host_debug_output(host_debug_output *part) { g_debug_output = part; }
 void set_host_audio(host_audio *part) { g_audio = part; }
 
 bool display_offers(const display_offer &offer, int width, int height, int bpp) {
-  if (width != 320 || height != 240)
+  if (width != display_width || height != display_height)
     return false;
   for (int depth : offer.offered_depths)
     if (depth == bpp)

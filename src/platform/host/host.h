@@ -1,7 +1,7 @@
 // What the stand-in needs from the machine it runs on, one part for each area that uses it:
 // the emulated display (DirectDraw), the window system (USER32), the clock (WINMM), debug output
-// (KERNEL32) and sound (the XM player). A host gives all five: the SDL host real ones, the test
-// host virtual ones; a test of one area can install a part of its own for that area alone.
+// (KERNEL32) and sound (the XM player). A host gives all five: the SDL host real ones, the
+// virtual host virtual ones; a test of one area can install a part of its own for that area alone.
 #pragma once
 
 #include "core/pixel_buffer.h"
@@ -13,8 +13,13 @@
 
 namespace platform {
 
-// What the emulated display offers: 320×240 only, at these depths, 16 bits in this layout. Both
-// hosts' settings start with it.
+// The emulated display's one mode, and its refresh unless a setting changes it.
+constexpr int display_width = 320;
+constexpr int display_height = 240;
+constexpr int default_refresh_hz = 60;
+
+// What the emulated display offers: its one mode only, at these depths, 16 bits in this layout.
+// Every host's settings start with it.
 struct display_offer {
   std::vector<int> offered_depths = {24, 16};
   pixel_layout layout16 = pixel_layout::rgb565;
@@ -94,7 +99,7 @@ public:
   virtual void debug_output(const char *utf8_text) = 0;
 };
 
-// Called on the audio thread (or, on the test host, wherever the host mixes) to fill `frames`
+// Called on the audio thread (or, on the virtual host, wherever the host mixes) to fill `frames`
 // frames of interleaved 16-bit stereo.
 typedef void (*audio_mix_callback)(void *user, std::int16_t *stereo, int frames);
 

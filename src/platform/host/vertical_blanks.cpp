@@ -24,8 +24,4 @@ blank_timeline refresh_timeline(int refresh_hz) { return {1'000'000'000, refresh
 
 blank_timeline period_timeline(std::uint64_t period) { return {std::int64_t(period), 1}; }
 
-std::uint32_t microseconds_per_blank(int refresh_hz) {
-  return std::uint32_t((1'000'000 + refresh_hz / 2) / refresh_hz);
-}
-
 } // namespace platform

@@ -26,6 +26,8 @@ blank_timeline refresh_timeline(int refresh_hz);
 blank_timeline period_timeline(std::uint64_t period);
 // The period of `refresh_hz` rounded to the nearest microsecond: the step of a virtual clock
 // that counts whole microseconds.
-std::uint32_t microseconds_per_blank(int refresh_hz);
+constexpr std::uint32_t microseconds_per_blank(int refresh_hz) {
+  return std::uint32_t((1'000'000 + refresh_hz / 2) / refresh_hz);
+}
 
 } // namespace platform

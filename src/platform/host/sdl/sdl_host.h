@@ -106,8 +106,8 @@ private:
 
   bool full_screen_ = true;
   bool display_taken_ = false;
-  int display_width_ = 320;
-  int display_height_ = 240;
+  int display_width_ = display_width;
+  int display_height_ = display_height;
   bool focused_ = false;
   bool lost_ = false;
   bool swallow_return_up_ = false;

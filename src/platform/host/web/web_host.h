@@ -5,7 +5,7 @@
 #pragma once
 
 #include "host/host.h"
-#include "host/test/virtual_clock.h"
+#include "host/virtual/virtual_clock.h"
 #include "host/web/web_settings.h"
 
 #include <cstdint>
@@ -56,7 +56,7 @@ private:
   void feed_audio();
 
   web_host_settings settings_;
-  // The test host's clock and blanks, when the page runs on a virtual clock.
+  // The virtual host's clock and blanks, when the page runs on a virtual clock.
   std::optional<virtual_clock> virtual_clock_;
   double blank_origin_ms_ = 0;
   std::int64_t last_blank_ = 0;

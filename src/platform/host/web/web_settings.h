@@ -14,7 +14,7 @@ namespace platform {
 // the tests.
 struct web_host_settings {
   display_settings display;       // refresh, depths and 16-bit layout, as on the desktop
-  bool virtual_clock = false;     // BREVANTIC_VIRTUAL_CLOCK=1: the test host's clock
+  bool virtual_clock = false;     // BREVANTIC_VIRTUAL_CLOCK=1: the virtual host's clock
   std::vector<int> hold_at_flips; // BREVANTIC_HOLD_AT=120,480: the page waits after these
 };
 

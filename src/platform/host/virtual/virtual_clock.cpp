@@ -1,4 +1,4 @@
-#include "host/test/virtual_clock.h"
+#include "host/virtual/virtual_clock.h"
 
 namespace platform {
 

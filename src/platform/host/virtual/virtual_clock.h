@@ -1,6 +1,6 @@
-// The test host's clock, which the web page also runs on for its tests: it starts at a chosen
-// millisecond, each reading moves it on a little, and a vertical blank waits for the next blank
-// of a steady timeline that started with it. Nothing real passes.
+// The virtual host's clock, which the web page also runs on for its tests: it starts at a
+// chosen millisecond, each reading moves it on a little, and a vertical blank waits for the next
+// blank of a steady timeline that started with it. Nothing real passes.
 #pragma once
 
 #include "host/vertical_blanks.h"
