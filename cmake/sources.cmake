@@ -47,6 +47,7 @@ set(BREVANTIC_PLATFORM_SOURCES
     src/platform/winmm/time.cpp
     src/platform/xm/xm_module.cpp
     src/platform/xm/xm_player.cpp
+    src/platform/host/command_line.cpp
     src/platform/host/complaints.cpp
     src/platform/host/display_settings.cpp
     src/platform/host/host.cpp

@@ -409,8 +409,6 @@ TEST(ResourceList, IsBuiltIntoTheProgramUnderTheNamesTheIntroLoads) {
 
 // ---- The generator ----
 
-#ifdef BREVANTIC_MAKE_ARTWORK
-
 // Runs the generator with `folder` as its argument; the exit status, or -1 if it did not exit.
 int run_generator(const std::string &folder) {
   const pid_t child = fork();
@@ -452,7 +450,5 @@ TEST_F(Generator, RedrawsEveryCommittedFileByteForByte) {
 TEST_F(Generator, FailsWhenItCannotWrite) {
   EXPECT_EQ(run_generator(folder_ + "/missing/folder"), 1);
 }
-
-#endif
 
 } // namespace

@@ -86,33 +86,40 @@ TEST(CaptureOptions, UsageErrorsSayWhatIsWrong) {
   const usage_case cases[] = {
       {{}, "no output folder"},
       {{"--frames", "10"}, "no output folder"},
-      {{"a", "b"}, "more than one output folder: b"},
+      {{"a", "b"}, "more than one output folder: \"b\""},
       {{""}, "the output folder's name is empty"},
       {{"--fps", "60", "out"}, "unknown option --fps"},
       {{"-x", "out"}, "unknown option -x"},
-      {{"out", "--frames"}, "--frames needs a value"},
-      {{"--frames", "0", "out"}, "not a valid value for --frames: \"0\""},
-      {{"--frames", "-5", "out"}, "not a valid value for --frames: \"-5\""},
-      {{"--frames", "+5", "out"}, "not a valid value for --frames: \"+5\""},
-      {{"--frames", "12x", "out"}, "not a valid value for --frames: \"12x\""},
-      {{"--frames", "1000001", "out"}, "not a valid value for --frames: \"1000001\""},
+      {{"out", "--frames"}, "option --frames needs a value"},
+      {{"--frames", "0", "out"}, "--frames \"0\" is not a number of flips from 1 to 1000000"},
+      {{"--frames", "-5", "out"}, "--frames \"-5\" is not a number of flips from 1 to 1000000"},
+      {{"--frames", "+5", "out"}, "--frames \"+5\" is not a number of flips from 1 to 1000000"},
+      {{"--frames", "12x", "out"}, "--frames \"12x\" is not a number of flips from 1 to 1000000"},
+      {{"--frames", "1000001", "out"},
+       "--frames \"1000001\" is not a number of flips from 1 to 1000000"},
       {{"--frames", "99999999999999999999", "out"},
-       "not a valid value for --frames: \"99999999999999999999\""},
-      {{"--depth", "32", "out"}, "not a valid value for --depth: \"32\""},
-      {{"--depth", "565", "out"}, "not a valid value for --depth: \"565\""},
-      {{"--refresh", "0", "out"}, "not a valid value for --refresh: \"0\""},
-      {{"--refresh", "1001", "out"}, "not a valid value for --refresh: \"1001\""},
-      {{"--key", "10", "out"}, "not a valid value for --key: \"10\""},
-      {{"--key", "10:enter", "out"}, "not a valid value for --key: \"10:enter\""},
-      {{"--key", "0:space", "out"}, "not a valid value for --key: \"0:space\""},
-      {{"--key", ":space", "out"}, "not a valid value for --key: \":space\""},
-      {{"--key", "10:Space", "out"}, "not a valid value for --key: \"10:Space\""},
-      {{"--click", "x", "out"}, "not a valid value for --click: \"x\""},
-      {{"--video", "", "out"}, "not a valid value for --video: \"\""},
-      {{"--scale", "9", "--video", "v.mp4", "out"}, "not a valid value for --scale: \"9\""},
-      {{"--scale", "0", "--video", "v.mp4", "out"}, "not a valid value for --scale: \"0\""},
-      {{"--threads", "65", "out"}, "not a valid value for --threads: \"65\""},
-      {{"--no-frames=yes", "--video", "v.mp4", "out"}, "--no-frames takes no value"},
+       "--frames \"99999999999999999999\" is not a number of flips from 1 to 1000000"},
+      {{"--depth", "32", "out"}, "--depth \"32\" is not 24, 16 or 555"},
+      {{"--depth", "565", "out"}, "--depth \"565\" is not 24, 16 or 555"},
+      {{"--refresh", "0", "out"}, "--refresh \"0\" is not a refresh rate in Hz from 1 to 1000"},
+      {{"--refresh", "1001", "out"},
+       "--refresh \"1001\" is not a refresh rate in Hz from 1 to 1000"},
+      {{"--key", "10", "out"},
+       "--key \"10\" is not FLIP:space or FLIP:escape with a flip from 1 to 1000000"},
+      {{"--key", "10:enter", "out"},
+       "--key \"10:enter\" is not FLIP:space or FLIP:escape with a flip from 1 to 1000000"},
+      {{"--key", "0:space", "out"},
+       "--key \"0:space\" is not FLIP:space or FLIP:escape with a flip from 1 to 1000000"},
+      {{"--key", ":space", "out"},
+       "--key \":space\" is not FLIP:space or FLIP:escape with a flip from 1 to 1000000"},
+      {{"--key", "10:Space", "out"},
+       "--key \"10:Space\" is not FLIP:space or FLIP:escape with a flip from 1 to 1000000"},
+      {{"--click", "x", "out"}, "--click \"x\" is not a flip from 1 to 1000000"},
+      {{"--video", "", "out"}, "--video \"\" is not a file name the system can take"},
+      {{"--scale", "9", "--video", "v.mp4", "out"}, "--scale \"9\" is not a scale from 1 to 8"},
+      {{"--scale", "0", "--video", "v.mp4", "out"}, "--scale \"0\" is not a scale from 1 to 8"},
+      {{"--threads", "65", "out"}, "--threads \"65\" is not a number of threads from 1 to 64"},
+      {{"--no-frames=yes", "--video", "v.mp4", "out"}, "option --no-frames takes no value"},
       {{"--scale", "4", "out"}, "--scale is for the video: it needs --video FILE"},
       {{"--no-frames", "out"}, "--no-frames is for the video: it needs --video FILE"},
       {{"--fps=60", "out"}, "unknown option --fps"},
@@ -153,10 +160,10 @@ TEST(CaptureOptions, EveryOptionRefusesEmptyNegativeHugeNonNumericAndOverlongVal
       if (std::string(c.option) == "--video") // the second --video is the one that counts
         p = parse({"--video", value.c_str(), "out"});
       EXPECT_EQ(p.outcome, capture::parse_outcome::usage_error);
-      EXPECT_EQ(p.error.rfind(std::string("not a valid value for ") + c.option + ": \"", 0), 0u)
-          << p.error;
+      EXPECT_EQ(p.error.rfind(std::string(c.option) + " \"", 0), 0u) << p.error;
+      EXPECT_NE(p.error.find(" is not "), std::string::npos) << p.error;
       EXPECT_EQ(p.error.find('\n'), std::string::npos);
-      EXPECT_LE(p.error.size(), 120u) << "a long value is shortened where it is shown";
+      EXPECT_LE(p.error.size(), 160u) << "a long value is shortened where it is shown";
     }
   parsed folder = parse({overlong_path.c_str()});
   EXPECT_EQ(folder.outcome, capture::parse_outcome::usage_error);

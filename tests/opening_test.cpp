@@ -72,9 +72,6 @@ class OpeningFrames : public testing::TestWithParam<mode_case> {};
 // by are captured whole to say where a difference lies; the others are compared by hash. An
 // Escape pressed during the opening waits for the show and changes nothing here.
 TEST_P(OpeningFrames, EveryFlipShowsThePictureComputedFromTheArtwork) {
-#ifndef BREVANTIC_HAVE_RESOURCES
-  GTEST_SKIP() << "built without the artwork";
-#endif
   const mode_case &c = GetParam();
   const opening_phases phases = phases_of(c.layout);
   ASSERT_EQ(phases.last, test_support::opening_flip_count(c.layout == pixel_layout::rgb888));
@@ -122,9 +119,6 @@ INSTANTIATE_TEST_SUITE_P(Modes, OpeningFrames, testing::ValuesIn(modes),
 // The opening's pictures themselves, as the rules of the effects describe them: a check on the
 // computed frames the whole runs are held to.
 TEST(OpeningFrames, ComputedPicturesFollowTheEffectsCornerCases) {
-#ifndef BREVANTIC_HAVE_RESOURCES
-  GTEST_SKIP() << "built without the artwork";
-#endif
   const pixel_layout rgb = pixel_layout::rgb888;
   const opening_phases p = phases_of(rgb);
   EXPECT_EQ(expected_opening_frame(rgb, 1).at(100, 100), 0x040506u);
@@ -169,9 +163,6 @@ class OpeningBuffers : public testing::TestWithParam<mode_case> {};
 // Each effect ends with its last picture in both buffers of the chain, so the next one may draw
 // into either.
 TEST_P(OpeningBuffers, BothHoldTheLastPictureAfterEachEffect) {
-#ifndef BREVANTIC_HAVE_RESOURCES
-  GTEST_SKIP() << "built without the artwork";
-#endif
   const mode_case &c = GetParam();
   test_support::test_host_settings settings;
   settings.offered_depths = c.offered_depths;

@@ -236,10 +236,6 @@ class LoadedSurfaces : public testing::TestWithParam<loaded_case> {};
 // green and nothing else become the key, and the scroll spaces hold nothing but the key.
 TEST_P(LoadedSurfaces, HoldTheArtworkAndTheKey) {
   const loaded_case &c = GetParam();
-#ifndef BREVANTIC_HAVE_RESOURCES
-  if (c.built_in_artwork)
-    GTEST_SKIP() << "built without the artwork";
-#endif
   test_support::test_host_settings settings;
   settings.offered_depths = c.offered_depths;
   settings.layout16 = c.layout16;

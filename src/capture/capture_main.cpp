@@ -22,6 +22,7 @@
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -93,19 +94,26 @@ void show_progress(capture_run &run, bool last) {
       run.flips == 0 ? 0.0
                      : double(run.last_blank + run.vblank_microseconds - run.first_blank) / 1e6;
   double wall = seconds_since(run.started);
-  std::fprintf(stderr, "%sbrevantic-capture: %d frames, %.2f s of show, %.1fx real time%s",
-               run.progress_on_terminal ? "\r" : "", run.flips, show_seconds,
-               wall > 0 ? show_seconds / wall : 0.0,
+  std::fprintf(stderr, "%s%s: %d frames, %.2f s of show, %.1fx real time%s",
+               run.progress_on_terminal ? "\r" : "", platform::program_name(), run.flips,
+               show_seconds, wall > 0 ? show_seconds / wall : 0.0,
                run.progress_on_terminal && !last ? "   " : "\n");
   std::fflush(stderr);
+}
+
+// The sound that belongs to the flips recorded: from the first one's blank to the end of the
+// last one's.
+std::int64_t recorded_sound_frames(const capture_run &run) {
+  return run.flips == 0 ? 0
+                        : sound_frame_at(run.last_blank + run.vblank_microseconds) -
+                              sound_frame_at(run.first_blank);
 }
 
 void stop_recording(capture_run &run, const std::string &failure) {
   run.stopped = true;
   if (run.failure.empty())
     run.failure = failure;
-  run.wav_end =
-      sound_frame_at(run.last_blank + run.vblank_microseconds) - sound_frame_at(run.first_blank);
+  run.wav_end = recorded_sound_frames(run);
 }
 
 void send_picture(capture_run &run) {
@@ -297,28 +305,29 @@ void take_ending_signals() {
   std::thread(end_on_signal).detach();
 }
 
-// Reads the command line: -1 to go on with a capture, else the exit status.
-int parse_command_line(int argc, char **argv, capture::capture_options &options) {
+// Reads the command line: the exit status where the program ends here, none to capture.
+std::optional<int> parse_command_line(int argc, char **argv, capture::capture_options &options) {
   std::string error;
   switch (capture::parse_capture_arguments(argc, argv, options, error)) {
   case capture::parse_outcome::help:
-    std::fputs(capture::capture_usage, stdout);
+    std::fputs(capture::capture_usage().c_str(), stdout);
     return 0;
   case capture::parse_outcome::version:
-    std::puts("brevantic-capture " BREVANTIC_VERSION);
+    std::printf("%s %s\n", platform::program_name(), BREVANTIC_VERSION);
     return 0;
   case capture::parse_outcome::usage_error:
-    std::fprintf(stderr, "%s\n%s", platform::complaint(error).c_str(), capture::capture_usage);
+    std::fprintf(stderr, "%s\n%s", platform::complaint(error).c_str(),
+                 capture::capture_usage().c_str());
     return exit_usage;
   case capture::parse_outcome::capture:
     break;
   }
-  return -1;
+  return std::nullopt;
 }
 
-// Makes the folders and opens the files and ffmpeg: -1 when the run can start, else the exit
+// Makes the folders and opens the files and ffmpeg: none when the run can start, else the exit
 // status, with what went wrong said.
-int set_up_run(capture_run &run) {
+std::optional<int> set_up_run(capture_run &run) {
   const capture::capture_options &options = run.options;
   run.vblank_microseconds = platform::microseconds_per_blank(options.refresh_hz);
   if (!options.video_path.empty()) {
@@ -403,7 +412,7 @@ int set_up_run(capture_run &run) {
     capture::start_frame_writer(run.frames, run.frames_directory, platform::display_width,
                                 platform::display_height, threads);
   }
-  return -1;
+  return std::nullopt;
 }
 
 // Runs the intro on the virtual host until it ends; returns WinMain's result.
@@ -421,14 +430,24 @@ int record(capture_run &run) {
   return result;
 }
 
+// Removes what the capture leaves unfinished: the partial video and WAV and the run folder. What
+// was completed has its own name by now and stays.
+void remove_unfinished(const capture_run &run) {
+  std::error_code ignored;
+  if (!run.video_path.empty())
+    fs::remove(capture::partial_path(run.video_path), ignored);
+  if (!run.wav_path.empty())
+    fs::remove(capture::partial_path(run.wav_path), ignored);
+  if (!run.run_folder.empty())
+    fs::remove_all(run.run_folder, ignored);
+}
+
 // Completes the files, or removes what is partial; returns the exit status.
 int finish(capture_run &run, int result) {
   // Whatever the run did not mix up to the end of the last frame was silence: it stopped its
   // music right after that frame.
   if (run.wav_end < 0)
-    run.wav_end = run.flips == 0 ? 0
-                                 : sound_frame_at(run.last_blank + run.vblank_microseconds) -
-                                       sound_frame_at(run.first_blank);
+    run.wav_end = recorded_sound_frames(run);
   std::int64_t silence = run.wav_end - run.wav.frames;
   capture::append_wav_silence(run.wav, silence);
   if (run.video_started && silence > 0) {
@@ -453,7 +472,6 @@ int finish(capture_run &run, int result) {
   if (::chdir(run.home.c_str()) != 0 && run.failure.empty())
     run.failure = "cannot go back to " + run.home + ": " + std::strerror(errno);
   fs::rename(fs::path(run.run_folder) / "kavrin.log", fs::path(run.output) / "kavrin.log", error);
-  fs::remove_all(run.run_folder, error);
 
   for (const std::string &box : run.message_boxes)
     platform::complain(box);
@@ -469,10 +487,8 @@ int finish(capture_run &run, int result) {
                     std::to_string(status) + "): " + capture::last_video_message(run.video);
     else if (!failed && std::rename(partial.c_str(), run.video_path.c_str()) != 0)
       run.failure = "cannot write " + run.video_path + ": " + std::strerror(errno);
-    std::remove(partial.c_str());
   }
-  if (!sound_written)
-    std::remove(wav_partial.c_str());
+  remove_unfinished(run);
   if (!run.failure.empty())
     return fail(run.failure);
   if (result != 0)
@@ -490,25 +506,17 @@ int finish(capture_run &run, int result) {
 int main(int argc, char **argv) {
   platform::set_program_name("brevantic-capture");
   capture_run run;
-  int status = parse_command_line(argc, argv, run.options);
-  if (status >= 0)
-    return status;
+  if (std::optional<int> status = parse_command_line(argc, argv, run.options))
+    return *status;
   take_ending_signals();
-  status = set_up_run(run);
-  if (status >= 0) {
-    // Whatever the set-up made is undone.
+  if (std::optional<int> status = set_up_run(run)) {
+    // Whatever the set-up started ends, and what it made goes.
     if (run.video_started)
       capture::finish_video(run.video, true);
-    if (!run.video_path.empty())
-      std::remove(capture::partial_path(run.video_path).c_str());
-    if (run.wav.file) {
+    if (run.wav.file)
       capture::finish_wav(run.wav);
-      std::remove(capture::partial_path(run.wav_path).c_str());
-    }
-    std::error_code ignored;
-    if (!run.run_folder.empty())
-      fs::remove_all(run.run_folder, ignored);
-    return status;
+    remove_unfinished(run);
+    return *status;
   }
   int result = record(run);
   return finish(run, result);

@@ -1,6 +1,8 @@
 // The capture's command line.
 #pragma once
 
+#include "host/command_line.h"
+
 #include <string>
 #include <vector>
 
@@ -29,6 +31,10 @@ enum class parse_outcome { capture, help, version, usage_error };
 parse_outcome parse_capture_arguments(int argc, const char *const *argv, capture_options &options,
                                       std::string &error);
 
-extern const char capture_usage[];
+// The options, in the order --help lists them.
+const platform::option_list &capture_option_list();
+
+// The usage text, as --help prints it.
+std::string capture_usage();
 
 } // namespace capture

@@ -2,9 +2,9 @@
 // frame is encoded alone, so its file has the same bytes whichever thread makes it.
 #pragma once
 
-#include <condition_variable>
+#include "capture/bounded_queue.h"
+
 #include <cstdint>
-#include <deque>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -21,11 +21,8 @@ struct frame_writer {
   std::string directory;
   int width = 0, height = 0;
   std::vector<std::thread> threads;
-  std::mutex lock;
-  std::condition_variable job_waiting, room_free;
-  std::deque<frame_job> jobs;
-  std::size_t most_waiting = 0; // the queue's bound: the intro waits while it is full
-  bool closing = false;
+  bounded_queue<frame_job> jobs; // two frames for each thread: the intro waits beyond them
+  std::mutex failure_lock;
   std::string failure; // the first file that could not be written and why; empty while none
 };
 

@@ -65,30 +65,16 @@ bool write_all(int pipe, const void *bytes, std::size_t size) {
 
 void write_feed(pipe_feed &feed) {
   std::vector<std::uint8_t> chunk;
-  for (;;) {
-    {
-      std::unique_lock<std::mutex> held(feed.lock);
-      feed.waiting.wait(held, [&] { return feed.closing || !feed.chunks.empty(); });
-      if (feed.chunks.empty())
-        break;
-      chunk.swap(feed.chunks.front());
-      feed.chunks.pop_front();
-      feed.queued_bytes -= chunk.size();
-    }
-    feed.room_free.notify_one();
-    if (!feed.broken && !write_all(feed.pipe, chunk.data(), chunk.size())) {
-      std::lock_guard<std::mutex> held(feed.lock);
-      feed.broken = true;
-    }
-    feed.room_free.notify_one();
-  }
+  while (queue_take(feed.chunks, chunk))
+    if (!queue_refused(feed.chunks) && !write_all(feed.pipe, chunk.data(), chunk.size()))
+      queue_refuse(feed.chunks);
   ::close(feed.pipe);
   feed.pipe = -1;
 }
 
 void start_feed(pipe_feed &feed, int pipe, std::size_t most_bytes) {
   feed.pipe = pipe;
-  feed.most_bytes = most_bytes;
+  feed.chunks.most_cost = most_bytes;
   feed.thread = std::thread(write_feed, std::ref(feed));
 }
 
@@ -99,34 +85,15 @@ const auto longest_stall = std::chrono::seconds(5);
 // Queues a copy of the bytes, waiting while the queue is full; false once a write failed or
 // ffmpeg stopped reading.
 bool feed_bytes(pipe_feed &feed, const void *bytes, std::size_t size) {
-  std::unique_lock<std::mutex> held(feed.lock);
-  bool room = feed.room_free.wait_for(held, longest_stall, [&] {
-    return feed.broken || feed.queued_bytes == 0 || feed.queued_bytes + size <= feed.most_bytes;
-  });
-  if (!room)
-    feed.broken = feed.stalled = true;
-  if (feed.broken)
-    return false;
   const std::uint8_t *at = static_cast<const std::uint8_t *>(bytes);
-  feed.chunks.emplace_back(at, at + size);
-  feed.queued_bytes += size;
-  feed.waiting.notify_one();
-  return true;
+  return queue_put(feed.chunks, std::vector<std::uint8_t>(at, at + size), size,
+                   std::chrono::duration_cast<std::chrono::milliseconds>(longest_stall)) ==
+         put_outcome::queued;
 }
 
 // Lets the feed's thread end once it has written what is queued (or at once, when `discard`):
 // it then closes the pipe.
-void end_feed(pipe_feed &feed, bool discard) {
-  {
-    std::lock_guard<std::mutex> held(feed.lock);
-    feed.closing = true;
-    if (discard) {
-      feed.chunks.clear();
-      feed.queued_bytes = 0;
-    }
-  }
-  feed.waiting.notify_one();
-}
+void end_feed(pipe_feed &feed, bool discard) { queue_close(feed.chunks, discard); }
 
 void read_messages(video_stream &video, int pipe) {
   char buffer[4096];
@@ -359,7 +326,7 @@ int finish_video(video_stream &video, bool abandon) {
 }
 
 bool video_stalled(const video_stream &video) {
-  return video.pictures.stalled || video.sound.stalled;
+  return video.pictures.chunks.stalled || video.sound.chunks.stalled;
 }
 
 std::string last_video_message(const video_stream &video) {

@@ -2,10 +2,9 @@
 // them, read from two pipes, so nothing is written to disk and read back for it.
 #pragma once
 
-#include <condition_variable>
+#include "capture/bounded_queue.h"
+
 #include <cstdint>
-#include <deque>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -31,16 +30,12 @@ std::vector<std::string> video_arguments(const std::string &ffmpeg, const std::s
 // inputs one after the other before it reads them side by side, and reads a whole packet of
 // sound (1024 frames, 23 blanks at 1000 Hz) before it reads on: so the intro must be able to
 // run ahead of a pipe that ffmpeg is not reading yet, up to the queue's bound.
+// A failed write (ffmpeg has ended) refuses the queue; a queue that stays full for seconds, with
+// ffmpeg taking nothing, is stalled.
 struct pipe_feed {
   int pipe = -1;
   std::thread thread;
-  std::mutex lock;
-  std::condition_variable waiting, room_free;
-  std::deque<std::vector<std::uint8_t>> chunks;
-  std::size_t queued_bytes = 0, most_bytes = 0;
-  bool closing = false;
-  bool broken = false;  // a write failed (ffmpeg has ended) or it stalled
-  bool stalled = false; // ffmpeg took nothing for seconds while the queue was full
+  bounded_queue<std::vector<std::uint8_t>> chunks; // bounded by bytes
 };
 
 struct video_stream {

@@ -51,7 +51,7 @@ bool answered_without_running(const platform::command_line_request &request, int
     status = 0;
     return true;
   case platform::command_line_action::show_version:
-    std::fputs("brevantic-intro " BREVANTIC_VERSION "\n", stdout);
+    std::printf("%s %s\n", platform::program_name(), BREVANTIC_VERSION);
     status = 0;
     return true;
   case platform::command_line_action::refuse:
@@ -92,11 +92,9 @@ int main(int argc, char **argv) {
       platform::installed_data_folder(BREVANTIC_DATA_FROM_BIN), complaints));
   std::fputs(complaints.c_str(), stderr);
 
-#ifdef BREVANTIC_EMBEDDED_RESOURCES
   platform::set_resources(platform::embedded_resources, platform::embedded_resource_count);
   if (const platform::resource *icon = platform::find_resource("ICON", "IDI_MAIN_ICON"))
     host.set_window_icon(icon->data, icon->size);
-#endif
 
   int result = WinMain(GetModuleHandleA(NULL), NULL, command_line.data(), SW_SHOWDEFAULT);
   platform::set_current_host(nullptr);

@@ -18,11 +18,9 @@ child_result run_in_child(const test_support::test_host_settings &settings,
   test_support::child_exit exit = test_support::run_forked(
       [&] {
         static std::vector<platform::resource> table = resources;
-#ifdef BREVANTIC_HAVE_RESOURCES
         if (table.empty())
           table.assign(platform::embedded_resources,
                        platform::embedded_resources + platform::embedded_resource_count);
-#endif
         platform::set_resources(table.data(), table.size());
         static test_support::test_host host(settings);
         platform::set_current_host(&host);

@@ -174,12 +174,10 @@ int prepare_child(const test_support::test_host_settings &settings,
     return 101;
 
   static std::vector<platform::resource> table;
-#ifdef BREVANTIC_HAVE_RESOURCES
   if (options.embedded_resources)
     table.assign(platform::embedded_resources,
                  platform::embedded_resources + platform::embedded_resource_count);
   else
-#endif
     table = options.resources;
   std::erase_if(table, [&](const platform::resource &r) {
     for (const std::string &name : options.drop_resources)

@@ -8,8 +8,6 @@ namespace {
 
 constexpr int lowest_refresh_hz = 1;
 constexpr int highest_refresh_hz = 1000;
-// A value longer than this is shown cut short in a complaint, so that it stays one line.
-constexpr std::size_t longest_value_shown = 48;
 
 std::string trimmed(const std::string &text) {
   std::size_t first = text.find_first_not_of(" \t");
@@ -62,54 +60,11 @@ bool parse_layout16(const std::string &text, display_settings &settings) {
 
 } // namespace
 
-bool parse_whole_number(const std::string &text, int low, int high, int &value) {
-  if (text.empty())
-    return false;
-  long long result = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9')
-      return false;
-    result = result * 10 + (c - '0');
-    if (result > high)
-      return false;
-  }
-  if (result < low)
-    return false;
-  value = int(result);
-  return true;
-}
-
 const setting_row<display_settings> display_setting_rows[3] = {
     {"BREVANTIC_REFRESH", "a refresh rate in Hz from 1 to 1000", "60", parse_refresh},
     {"BREVANTIC_DEPTHS", "a list of the depths 24 and 16, such as 24,16", "24,16", parse_depths},
     {"BREVANTIC_16BIT_LAYOUT", "565 or 555", "565", parse_layout16},
 };
-
-std::string text_for_message(const std::string &text, const char *quote) {
-  std::size_t end = text.size();
-  if (end > longest_value_shown) {
-    end = longest_value_shown;
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
-      --end;
-  }
-  std::string shown = quote;
-  for (std::size_t i = 0; i < end; ++i) {
-    unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c < 0x20 || c == 0x7F) {
-      char escaped[5];
-      std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
-      shown += escaped;
-    } else {
-      if (*quote && (c == '"' || c == '\\'))
-        shown += '\\';
-      shown += char(c);
-    }
-  }
-  shown += quote;
-  if (end < text.size())
-    shown += "... (" + std::to_string(text.size()) + " bytes)";
-  return shown;
-}
 
 std::string setting_complaint(const char *variable, const std::string &value, const char *expected,
                               const char *fallback) {

@@ -2,6 +2,7 @@
 // BREVANTIC_DEPTHS and BREVANTIC_16BIT_LAYOUT. The intro itself has no settings.
 #pragma once
 
+#include "host/command_line.h"
 #include "host/host.h"
 
 #include <functional>
@@ -28,15 +29,6 @@ template <typename Settings> struct setting_row {
 
 // The display's own settings, in the order a host's table lists them.
 extern const setting_row<display_settings> display_setting_rows[3];
-
-// A whole decimal number from `low` to `high` (high >= 0): digits alone, nothing around them, any
-// leading zeros; false for anything else, however long.
-bool parse_whole_number(const std::string &text, int low, int high, int &value);
-
-// Text from the user as it can stand in a one-line message: control characters escaped, and
-// cut short (at a character's start) when it is long, with its length said; inside `quote`
-// when one is given.
-std::string text_for_message(const std::string &text, const char *quote = "");
 
 // The line said of a variable whose value is not valid, naming the default used instead.
 std::string setting_complaint(const char *variable, const std::string &value, const char *expected,

@@ -43,6 +43,9 @@ command_line_request read_sdl_host_command_line(const std::vector<std::string> &
                                                 const environment_lookup &lookup,
                                                 std::string &complaints);
 
+// The options, in the order --help lists them.
+const option_list &sdl_host_options();
+
 // The usage text, as --help prints it.
 std::string sdl_host_usage();
 
