@@ -44,32 +44,53 @@ const int exit_usage = 2;
 // music.wav's rate, and the video's: the intro's music, which opens its sound at this rate.
 const int sound_rate = 44100;
 
-// Everything one capture keeps from its start to its end.
-struct capture_run {
-  capture::capture_options options;
+// Where the capture's files go: all absolute, fixed by the set-up.
+struct capture_paths {
   std::string home;             // the current folder at the start, with the music
-  std::string output;           // the output folder, absolute
+  std::string output;           // the output folder
   std::string frames_directory; // empty: no frames are written
   std::string wav_path;
+  std::string video_path; // empty: no video
   std::string run_folder; // where the intro runs and leaves its log
-  std::string ffmpeg, video_path;
-  std::uint64_t vblank_microseconds = 0;
-  // The flips recorded: how many, and the vertical blanks of the first and the last.
-  int flips = 0;
-  std::uint64_t first_blank = 0, last_blank = 0;
-  bool stopped = false; // the last flip to record has been recorded, or a write failed
-  std::string failure;  // the first file that could not be written, and why
+  std::string ffmpeg;
+};
+
+// What the capture writes through: opened by the set-up, ended by finish() or, when the set-up
+// fails, by the set-up's undoing.
+struct capture_outputs {
   capture::wav_file wav;
-  std::int64_t wav_end = -1; // the WAV's length in frames once the last flip is known
   capture::frame_writer frames;
   capture::video_stream video;
   bool video_started = false;
   bool video_refused = false; // ffmpeg took no more pictures: it has ended
+};
+
+// The flips recorded: how many, and the vertical blanks of the first and the last; and what went
+// wrong on the way.
+struct capture_recording {
+  int flips = 0;
+  std::uint64_t first_blank = 0, last_blank = 0;
+  bool stopped = false;      // the last flip to record has been recorded, or a write failed
+  std::string failure;       // the first file that could not be written, and why
+  std::int64_t wav_end = -1; // the WAV's length in frames once the last flip is known
   std::vector<std::uint32_t> xrgb;
-  std::vector<std::uint8_t> rgb; // the last flip's picture
-  std::chrono::steady_clock::time_point started, last_progress;
-  bool progress_on_terminal = false;
+  std::vector<std::uint8_t> rgb;          // the last flip's picture
   std::vector<std::string> message_boxes; // what the intro's boxes said, as the capture says it
+};
+
+struct capture_progress {
+  std::chrono::steady_clock::time_point started, last_shown;
+  bool on_terminal = false;
+};
+
+// One capture, from its start to its end.
+struct capture_run {
+  capture::capture_options options;
+  std::uint64_t vblank_microseconds = 0;
+  capture_paths paths;
+  capture_outputs outputs;
+  capture_recording recorded;
+  capture_progress progress;
 };
 
 // The sound's frame at a moment of the clock, counted as the virtual host mixes in step with it.
@@ -87,75 +108,80 @@ int fail(const std::string &message) {
 }
 
 void show_progress(capture_run &run, bool last) {
-  if (!last && seconds_since(run.last_progress) < (run.progress_on_terminal ? 0.2 : 5.0))
+  if (!last && seconds_since(run.progress.last_shown) < (run.progress.on_terminal ? 0.2 : 5.0))
     return;
-  run.last_progress = std::chrono::steady_clock::now();
+  run.progress.last_shown = std::chrono::steady_clock::now();
   double show_seconds =
-      run.flips == 0 ? 0.0
-                     : double(run.last_blank + run.vblank_microseconds - run.first_blank) / 1e6;
-  double wall = seconds_since(run.started);
+      run.recorded.flips == 0
+          ? 0.0
+          : double(run.recorded.last_blank + run.vblank_microseconds - run.recorded.first_blank) /
+                1e6;
+  double wall = seconds_since(run.progress.started);
   std::fprintf(stderr, "%s%s: %d frames, %.2f s of show, %.1fx real time%s",
-               run.progress_on_terminal ? "\r" : "", platform::program_name(), run.flips,
+               run.progress.on_terminal ? "\r" : "", platform::program_name(), run.recorded.flips,
                show_seconds, wall > 0 ? show_seconds / wall : 0.0,
-               run.progress_on_terminal && !last ? "   " : "\n");
+               run.progress.on_terminal && !last ? "   " : "\n");
   std::fflush(stderr);
 }
 
 // The sound that belongs to the flips recorded: from the first one's blank to the end of the
 // last one's.
 std::int64_t recorded_sound_frames(const capture_run &run) {
-  return run.flips == 0 ? 0
-                        : sound_frame_at(run.last_blank + run.vblank_microseconds) -
-                              sound_frame_at(run.first_blank);
+  return run.recorded.flips == 0
+             ? 0
+             : sound_frame_at(run.recorded.last_blank + run.vblank_microseconds) -
+                   sound_frame_at(run.recorded.first_blank);
 }
 
 void stop_recording(capture_run &run, const std::string &failure) {
-  run.stopped = true;
-  if (run.failure.empty())
-    run.failure = failure;
-  run.wav_end = recorded_sound_frames(run);
+  run.recorded.stopped = true;
+  if (run.recorded.failure.empty())
+    run.recorded.failure = failure;
+  run.recorded.wav_end = recorded_sound_frames(run);
 }
 
 void send_picture(capture_run &run) {
   // ffmpeg has ended when it takes no more; finish() says why.
-  if (run.video_started &&
-      !capture::send_video_picture(run.video, run.rgb.data(), run.rgb.size())) {
-    run.video_refused = true;
+  if (run.outputs.video_started &&
+      !capture::send_video_picture(run.outputs.video, run.recorded.rgb.data(),
+                                   run.recorded.rgb.size())) {
+    run.outputs.video_refused = true;
     stop_recording(run, "");
   }
 }
 
 void record_frame(capture_run &run, const platform::pixel_buffer &front,
                   std::uint64_t microseconds) {
-  if (run.stopped)
+  if (run.recorded.stopped)
     return;
   // The flip shows at the vertical blank it waited for.
   const platform::blank_timeline blanks = platform::period_timeline(run.vblank_microseconds);
   std::uint64_t blank = std::uint64_t(blanks.time_of(blanks.blank_at(std::int64_t(microseconds))));
   // The video has a picture for every blank: the last flip's again where the intro did not flip.
-  if (run.flips > 0)
-    for (std::uint64_t b = run.last_blank + run.vblank_microseconds; b < blank && !run.stopped;
-         b += run.vblank_microseconds)
+  if (run.recorded.flips > 0)
+    for (std::uint64_t b = run.recorded.last_blank + run.vblank_microseconds;
+         b < blank && !run.recorded.stopped; b += run.vblank_microseconds)
       send_picture(run);
-  if (run.stopped)
+  if (run.recorded.stopped)
     return;
-  if (run.flips == 0)
-    run.first_blank = blank;
-  run.last_blank = blank;
-  ++run.flips;
+  if (run.recorded.flips == 0)
+    run.recorded.first_blank = blank;
+  run.recorded.last_blank = blank;
+  ++run.recorded.flips;
 
-  run.xrgb.resize(std::size_t(front.width) * std::size_t(front.height));
-  platform::convert_to_xrgb8888(front, run.xrgb.data());
-  run.rgb.resize(run.xrgb.size() * 3);
-  for (std::size_t i = 0; i < run.xrgb.size(); ++i) {
-    run.rgb[i * 3] = std::uint8_t(run.xrgb[i] >> 16);
-    run.rgb[i * 3 + 1] = std::uint8_t(run.xrgb[i] >> 8);
-    run.rgb[i * 3 + 2] = std::uint8_t(run.xrgb[i]);
+  run.recorded.xrgb.resize(std::size_t(front.width) * std::size_t(front.height));
+  platform::convert_to_xrgb8888(front, run.recorded.xrgb.data());
+  run.recorded.rgb.resize(run.recorded.xrgb.size() * 3);
+  for (std::size_t i = 0; i < run.recorded.xrgb.size(); ++i) {
+    run.recorded.rgb[i * 3] = std::uint8_t(run.recorded.xrgb[i] >> 16);
+    run.recorded.rgb[i * 3 + 1] = std::uint8_t(run.recorded.xrgb[i] >> 8);
+    run.recorded.rgb[i * 3 + 2] = std::uint8_t(run.recorded.xrgb[i]);
   }
-  if (!run.frames_directory.empty() && !capture::queue_frame(run.frames, run.flips, run.rgb))
+  if (!run.paths.frames_directory.empty() &&
+      !capture::queue_frame(run.outputs.frames, run.recorded.flips, run.recorded.rgb))
     stop_recording(run, "");
   send_picture(run);
-  if (run.flips == run.options.frames && !run.stopped)
+  if (run.recorded.flips == run.options.frames && !run.recorded.stopped)
     stop_recording(run, "");
   show_progress(run, false);
 }
@@ -163,14 +189,14 @@ void record_frame(capture_run &run, const platform::pixel_buffer &front,
 // The sound from the first flip on; what the host mixed before it was heard before anything
 // showed.
 void record_sound(capture_run &run, const std::int16_t *stereo, int frames) {
-  if (run.flips == 0)
+  if (run.recorded.flips == 0)
     return;
   std::int64_t take = frames;
-  if (run.wav_end >= 0)
-    take = std::min<std::int64_t>(take, run.wav_end - run.wav.frames);
-  capture::append_wav(run.wav, stereo, take);
-  if (run.video_started)
-    capture::send_video_sound(run.video, stereo, take);
+  if (run.recorded.wav_end >= 0)
+    take = std::min<std::int64_t>(take, run.recorded.wav_end - run.outputs.wav.frames);
+  capture::append_wav(run.outputs.wav, stereo, take);
+  if (run.outputs.video_started)
+    capture::send_video_sound(run.outputs.video, stereo, take);
 }
 
 // A key pressed once, as the window system posts it.
@@ -219,7 +245,8 @@ platform::virtual_host_settings host_settings(capture_run &run) {
     record_sound(run, stereo, frames);
   };
   settings.on_message_box = [&run](const char *caption, const char *text) {
-    run.message_boxes.push_back("the intro showed \"" + std::string(caption) + "\": " + text);
+    run.recorded.message_boxes.push_back("the intro showed \"" + std::string(caption) +
+                                         "\": " + text);
   };
   return settings;
 }
@@ -331,60 +358,60 @@ std::optional<int> set_up_run(capture_run &run) {
   const capture::capture_options &options = run.options;
   run.vblank_microseconds = platform::microseconds_per_blank(options.refresh_hz);
   if (!options.video_path.empty()) {
-    run.ffmpeg = capture::find_program("ffmpeg");
-    if (run.ffmpeg.empty())
+    run.paths.ffmpeg = capture::find_program("ffmpeg");
+    if (run.paths.ffmpeg.empty())
       return fail("--video needs the ffmpeg program, which is not installed (on Debian: "
                   "apt-get install ffmpeg); nothing was captured");
   }
 
   std::error_code error;
-  run.home = fs::current_path(error).string();
+  run.paths.home = fs::current_path(error).string();
   fs::path output = fs::absolute(options.output_directory, error);
-  run.output = output.string();
+  run.paths.output = output.string();
   fs::create_directories(output, error);
   if (error)
-    return fail("cannot make " + run.output + ": " + error.message());
+    return fail("cannot make " + run.paths.output + ": " + error.message());
   std::string frames = (output / "frames").string();
   if (options.write_frames) {
     fs::create_directories(frames, error);
     if (error)
       return fail("cannot make " + frames + ": " + error.message());
-    run.frames_directory = frames;
+    run.paths.frames_directory = frames;
   }
   if (!options.video_path.empty()) {
     // The video's folder (which may be the output folder, just made) is tried before the run: a
     // video that cannot be written is known before anything of an earlier capture is removed
     // or a frame is made.
-    run.video_path = fs::absolute(options.video_path).string();
-    std::FILE *probe = std::fopen(capture::partial_path(run.video_path).c_str(), "wbe");
+    run.paths.video_path = fs::absolute(options.video_path).string();
+    std::FILE *probe = std::fopen(capture::partial_path(run.paths.video_path).c_str(), "wbe");
     if (!probe)
-      return fail("cannot write " + run.video_path + ": " + std::strerror(errno));
+      return fail("cannot write " + run.paths.video_path + ": " + std::strerror(errno));
     std::fclose(probe);
   }
   {
     std::lock_guard<std::mutex> held(g_interruption.lock);
-    g_interruption.folders = {run.output, frames};
-    if (!run.video_path.empty())
-      g_interruption.video_partial = capture::partial_path(run.video_path);
+    g_interruption.folders = {run.paths.output, frames};
+    if (!run.paths.video_path.empty())
+      g_interruption.video_partial = capture::partial_path(run.paths.video_path);
   }
-  remove_earlier_capture(run.output, frames);
-  run.wav_path = (output / "music.wav").string();
-  if (!capture::open_wav(run.wav, capture::partial_path(run.wav_path), sound_rate))
-    return fail("cannot write " + run.wav_path + ": " + std::strerror(errno));
+  remove_earlier_capture(run.paths.output, frames);
+  run.paths.wav_path = (output / "music.wav").string();
+  if (!capture::open_wav(run.outputs.wav, capture::partial_path(run.paths.wav_path), sound_rate))
+    return fail("cannot write " + run.paths.wav_path + ": " + std::strerror(errno));
 
   if (!options.video_path.empty()) {
-    std::string partial = capture::partial_path(run.video_path);
+    std::string partial = capture::partial_path(run.paths.video_path);
     std::signal(SIGPIPE, SIG_IGN); // an ended ffmpeg shows as a failed write
     std::lock_guard<std::mutex> held(g_interruption.lock);
-    if (!capture::start_video(run.video,
-                              capture::video_arguments(run.ffmpeg, run.video_path, partial,
-                                                       options.video_scale, run.vblank_microseconds,
-                                                       sound_rate,
+    if (!capture::start_video(run.outputs.video,
+                              capture::video_arguments(run.paths.ffmpeg, run.paths.video_path,
+                                                       partial, options.video_scale,
+                                                       run.vblank_microseconds, sound_rate,
                                                        int(std::thread::hardware_concurrency())),
                               run.vblank_microseconds))
-      return fail("cannot start " + run.ffmpeg + ": " + std::strerror(errno));
-    run.video_started = true;
-    g_interruption.ffmpeg = run.video.ffmpeg;
+      return fail("cannot start " + run.paths.ffmpeg + ": " + std::strerror(errno));
+    run.outputs.video_started = true;
+    g_interruption.ffmpeg = run.outputs.video.ffmpeg;
   }
 
   // The intro runs in a folder of its own, where it finds the music of the current folder and
@@ -393,24 +420,26 @@ std::optional<int> set_up_run(capture_run &run) {
     std::lock_guard<std::mutex> held(g_interruption.lock);
     std::string folder = (output / ".run-XXXXXX").string();
     if (!::mkdtemp(folder.data()))
-      return fail("cannot make a working folder in " + run.output + ": " + std::strerror(errno));
-    run.run_folder = g_interruption.run_folder = folder;
+      return fail("cannot make a working folder in " + run.paths.output + ": " +
+                  std::strerror(errno));
+    run.paths.run_folder = g_interruption.run_folder = folder;
   }
-  fs::path music = fs::path(run.home) / "kavrin.dat";
+  fs::path music = fs::path(run.paths.home) / "kavrin.dat";
   if (fs::exists(fs::symlink_status(music, error))) {
-    fs::create_symlink(music, fs::path(run.run_folder) / "kavrin.dat", error);
+    fs::create_symlink(music, fs::path(run.paths.run_folder) / "kavrin.dat", error);
     if (error)
-      return fail("cannot give the run its music in " + run.run_folder + ": " + error.message());
+      return fail("cannot give the run its music in " + run.paths.run_folder + ": " +
+                  error.message());
   }
-  if (::chdir(run.run_folder.c_str()) != 0)
-    return fail("cannot enter " + run.run_folder + ": " + std::strerror(errno));
+  if (::chdir(run.paths.run_folder.c_str()) != 0)
+    return fail("cannot enter " + run.paths.run_folder + ": " + std::strerror(errno));
 
-  if (!run.frames_directory.empty()) {
+  if (!run.paths.frames_directory.empty()) {
     int threads = options.threads;
     if (threads == 0)
       threads = int(std::max(1u, std::thread::hardware_concurrency()));
-    capture::start_frame_writer(run.frames, run.frames_directory, platform::display_width,
-                                platform::display_height, threads);
+    capture::start_frame_writer(run.outputs.frames, run.paths.frames_directory,
+                                platform::display_width, platform::display_height, threads);
   }
   return std::nullopt;
 }
@@ -418,8 +447,8 @@ std::optional<int> set_up_run(capture_run &run) {
 // Runs the intro on the virtual host until it ends; returns WinMain's result.
 int record(capture_run &run) {
   platform::virtual_host_settings settings = host_settings(run);
-  run.started = run.last_progress = std::chrono::steady_clock::now();
-  run.progress_on_terminal = ::isatty(2);
+  run.progress.started = run.progress.last_shown = std::chrono::steady_clock::now();
+  run.progress.on_terminal = ::isatty(2);
   platform::set_resources(platform::embedded_resources, platform::embedded_resource_count);
   // The intro's objects may outlive WinMain until the process ends, so its host does too.
   static platform::virtual_host host(settings);
@@ -434,70 +463,73 @@ int record(capture_run &run) {
 // was completed has its own name by now and stays.
 void remove_unfinished(const capture_run &run) {
   std::error_code ignored;
-  if (!run.video_path.empty())
-    fs::remove(capture::partial_path(run.video_path), ignored);
-  if (!run.wav_path.empty())
-    fs::remove(capture::partial_path(run.wav_path), ignored);
-  if (!run.run_folder.empty())
-    fs::remove_all(run.run_folder, ignored);
+  if (!run.paths.video_path.empty())
+    fs::remove(capture::partial_path(run.paths.video_path), ignored);
+  if (!run.paths.wav_path.empty())
+    fs::remove(capture::partial_path(run.paths.wav_path), ignored);
+  if (!run.paths.run_folder.empty())
+    fs::remove_all(run.paths.run_folder, ignored);
 }
 
 // Completes the files, or removes what is partial; returns the exit status.
 int finish(capture_run &run, int result) {
   // Whatever the run did not mix up to the end of the last frame was silence: it stopped its
   // music right after that frame.
-  if (run.wav_end < 0)
-    run.wav_end = recorded_sound_frames(run);
-  std::int64_t silence = run.wav_end - run.wav.frames;
-  capture::append_wav_silence(run.wav, silence);
-  if (run.video_started && silence > 0) {
+  if (run.recorded.wav_end < 0)
+    run.recorded.wav_end = recorded_sound_frames(run);
+  std::int64_t silence = run.recorded.wav_end - run.outputs.wav.frames;
+  capture::append_wav_silence(run.outputs.wav, silence);
+  if (run.outputs.video_started && silence > 0) {
     std::vector<std::int16_t> zeros(std::size_t(silence) * 2, 0);
-    capture::send_video_sound(run.video, zeros.data(), silence);
+    capture::send_video_sound(run.outputs.video, zeros.data(), silence);
   }
-  std::string wav_partial = capture::partial_path(run.wav_path);
-  bool sound_written =
-      capture::finish_wav(run.wav) && std::rename(wav_partial.c_str(), run.wav_path.c_str()) == 0;
-  if (!sound_written && run.failure.empty())
-    run.failure = "cannot write " + run.wav_path + ": " + std::strerror(errno);
-  if (!run.frames_directory.empty()) {
-    std::string frames_failure = capture::finish_frame_writer(run.frames);
+  std::string wav_partial = capture::partial_path(run.paths.wav_path);
+  bool sound_written = capture::finish_wav(run.outputs.wav) &&
+                       std::rename(wav_partial.c_str(), run.paths.wav_path.c_str()) == 0;
+  if (!sound_written && run.recorded.failure.empty())
+    run.recorded.failure = "cannot write " + run.paths.wav_path + ": " + std::strerror(errno);
+  if (!run.paths.frames_directory.empty()) {
+    std::string frames_failure = capture::finish_frame_writer(run.outputs.frames);
     if (!frames_failure.empty())
-      run.failure = frames_failure; // the first file that failed, not its consequence
+      run.recorded.failure = frames_failure; // the first file that failed, not its consequence
   }
   show_progress(run, true);
 
   // Every path from here on is absolute: a failed return to the starting folder is said, and the
   // ending goes on.
   std::error_code error;
-  if (::chdir(run.home.c_str()) != 0 && run.failure.empty())
-    run.failure = "cannot go back to " + run.home + ": " + std::strerror(errno);
-  fs::rename(fs::path(run.run_folder) / "kavrin.log", fs::path(run.output) / "kavrin.log", error);
+  if (::chdir(run.paths.home.c_str()) != 0 && run.recorded.failure.empty())
+    run.recorded.failure = "cannot go back to " + run.paths.home + ": " + std::strerror(errno);
+  fs::rename(fs::path(run.paths.run_folder) / "kavrin.log",
+             fs::path(run.paths.output) / "kavrin.log", error);
 
-  for (const std::string &box : run.message_boxes)
+  for (const std::string &box : run.recorded.message_boxes)
     platform::complain(box);
-  bool failed = !run.failure.empty() || result != 0 || run.flips == 0;
-  if (run.video_started) {
-    std::string partial = capture::partial_path(run.video_path);
-    int status = capture::finish_video(run.video, failed && !run.video_refused);
-    if (run.failure.empty() && capture::video_stalled(run.video))
-      run.failure = "ffmpeg stopped taking the video's pictures and was stopped; " +
-                    run.video_path + " was not made";
-    else if (run.failure.empty() && (run.video_refused || (!failed && status != 0)))
-      run.failure = "ffmpeg could not make " + run.video_path + " (exit status " +
-                    std::to_string(status) + "): " + capture::last_video_message(run.video);
-    else if (!failed && std::rename(partial.c_str(), run.video_path.c_str()) != 0)
-      run.failure = "cannot write " + run.video_path + ": " + std::strerror(errno);
+  bool failed = !run.recorded.failure.empty() || result != 0 || run.recorded.flips == 0;
+  if (run.outputs.video_started) {
+    std::string partial = capture::partial_path(run.paths.video_path);
+    int status = capture::finish_video(run.outputs.video, failed && !run.outputs.video_refused);
+    if (run.recorded.failure.empty() && capture::video_stalled(run.outputs.video))
+      run.recorded.failure = "ffmpeg stopped taking the video's pictures and was stopped; " +
+                             run.paths.video_path + " was not made";
+    else if (run.recorded.failure.empty() &&
+             (run.outputs.video_refused || (!failed && status != 0)))
+      run.recorded.failure = "ffmpeg could not make " + run.paths.video_path + " (exit status " +
+                             std::to_string(status) +
+                             "): " + capture::last_video_message(run.outputs.video);
+    else if (!failed && std::rename(partial.c_str(), run.paths.video_path.c_str()) != 0)
+      run.recorded.failure = "cannot write " + run.paths.video_path + ": " + std::strerror(errno);
   }
   remove_unfinished(run);
-  if (!run.failure.empty())
-    return fail(run.failure);
+  if (!run.recorded.failure.empty())
+    return fail(run.recorded.failure);
   if (result != 0)
     return fail("the intro did not end in order (status " + std::to_string(result) + ")");
-  if (run.video_started && run.flips == 0)
+  if (run.outputs.video_started && run.recorded.flips == 0)
     return fail("the run showed no frame, so there is no video");
-  if (run.video_started)
+  if (run.outputs.video_started)
     std::fprintf(stderr, "%s: video written to %s\n", platform::program_name(),
-                 run.video_path.c_str());
+                 run.paths.video_path.c_str());
   return 0;
 }
 
@@ -511,10 +543,10 @@ int main(int argc, char **argv) {
   take_ending_signals();
   if (std::optional<int> status = set_up_run(run)) {
     // Whatever the set-up started ends, and what it made goes.
-    if (run.video_started)
-      capture::finish_video(run.video, true);
-    if (run.wav.file)
-      capture::finish_wav(run.wav);
+    if (run.outputs.video_started)
+      capture::finish_video(run.outputs.video, true);
+    if (run.outputs.wav.file)
+      capture::finish_wav(run.outputs.wav);
     remove_unfinished(run);
     return *status;
   }
