@@ -18,12 +18,8 @@ const int most_frames = 1000000;
 // The WAV file's sizes are 32-bit: six hours of sound fit.
 const long long most_show_seconds = 6 * 3600;
 
-bool parse_number(const char *text, int low, int high, int &value) {
-  return platform::parse_whole_number(text, low, high, value);
-}
-
 bool take_frames(const char *value, capture_options &options) {
-  return parse_number(value, 1, most_frames, options.frames);
+  return platform::parse_whole_number(value, 1, most_frames, options.frames);
 }
 
 bool take_depth(const char *value, capture_options &options) {
@@ -36,7 +32,7 @@ bool take_depth(const char *value, capture_options &options) {
 }
 
 bool take_refresh(const char *value, capture_options &options) {
-  return parse_number(value, 1, 1000, options.refresh_hz);
+  return platform::parse_whole_number(value, 1, 1000, options.refresh_hz);
 }
 
 bool take_key(const char *value, capture_options &options) {
@@ -44,7 +40,7 @@ bool take_key(const char *value, capture_options &options) {
   if (!colon)
     return false;
   scripted_event event;
-  if (!parse_number(std::string(value, colon).c_str(), 1, most_frames, event.flip))
+  if (!platform::parse_whole_number(std::string(value, colon).c_str(), 1, most_frames, event.flip))
     return false;
   if (std::strcmp(colon + 1, "space") == 0)
     event.what = scripted_event::space;
@@ -59,7 +55,7 @@ bool take_key(const char *value, capture_options &options) {
 bool take_click(const char *value, capture_options &options) {
   scripted_event event;
   event.what = scripted_event::click;
-  if (!parse_number(value, 1, most_frames, event.flip))
+  if (!platform::parse_whole_number(value, 1, most_frames, event.flip))
     return false;
   options.events.push_back(event);
   return true;
@@ -90,7 +86,7 @@ bool take_video(const char *value, capture_options &options) {
 }
 
 bool take_scale(const char *value, capture_options &options) {
-  return parse_number(value, 1, 8, options.video_scale);
+  return platform::parse_whole_number(value, 1, 8, options.video_scale);
 }
 
 bool take_no_frames(const char *, capture_options &options) {
@@ -99,7 +95,7 @@ bool take_no_frames(const char *, capture_options &options) {
 }
 
 bool take_threads(const char *value, capture_options &options) {
-  return parse_number(value, 1, 64, options.threads);
+  return platform::parse_whole_number(value, 1, 64, options.threads);
 }
 
 // The options: what a valid value is, and how one is taken into the options (null: --help and

@@ -89,9 +89,7 @@ public:
   void unlock_audio() override;
   void close_audio() override;
 
-  // What the run has done so far.
-  int flips() const { return flips_; }
-  int peeks() const { return peeks_; }
+  // The display's and the cursor's state for observers.
   bool display_taken() const { return display_taken_; }
   bool cursor_visible() const { return cursor_visible_; }
   // The clock's reading in whole milliseconds, without moving it.
