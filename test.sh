@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test.
 #   ./test.sh            everything: the native build (build/) and its suite, with the Windows
-#                        build under Wine, the web version in headless Chromium (build-web/) and
+#                        build under Wine, the web version in three browser engines (build-web/) and
 #                        the libFuzzer harnesses for 12 s each (build-fuzz/); on an x86_64 machine
 #                        the arm64 build (build-arm64/), part of whose suite runs under qemu-user;
 #                        then the native suite again built with AddressSanitizer and UBSan

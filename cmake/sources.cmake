@@ -57,8 +57,8 @@ set(BREVANTIC_PLATFORM_SOURCES
     src/platform/host/vertical_blanks.cpp)
 
 # The hosts: a real window, keyboard, mouse and sound through SDL; everything virtual, on a clock
-# of its own; the browser's canvas, input and AudioWorklet. The page's input and settings need no
-# browser, so the native tests and fuzzers check them too.
+# of its own; the browser's canvas, input and AudioWorklet. The page's input, settings and still
+# picture need no browser, so the native tests and fuzzers check them too.
 set(BREVANTIC_SDL_HOST_SOURCES
     src/platform/host/sdl/frame_stats.cpp
     src/platform/host/sdl/sdl_host.cpp
@@ -68,7 +68,8 @@ set(BREVANTIC_SDL_HOST_SOURCES
     src/platform/host/sdl/sdl_sound.cpp)
 set(BREVANTIC_VIRTUAL_HOST_SOURCES src/platform/host/virtual/virtual_clock.cpp
                                    src/platform/host/virtual/virtual_host.cpp)
-set(BREVANTIC_WEB_INPUT_SOURCES src/platform/host/web/web_input.cpp
+set(BREVANTIC_WEB_INPUT_SOURCES src/platform/host/web/opening_still.cpp
+                                src/platform/host/web/web_input.cpp
                                 src/platform/host/web/web_settings.cpp)
 set(BREVANTIC_WEB_HOST_SOURCES src/platform/host/web/web_host.cpp)
 

@@ -4,8 +4,11 @@
 # Needs scripts/common.sh sourced first.
 
 BREVANTIC_WEB_PACKAGES=(emscripten binaryen node-acorn dpkg-dev)
-# The browser test: Debian's Chromium, its driver, and Selenium for Debian's own python3.
-BREVANTIC_BROWSER_TEST_PACKAGES=(chromium chromium-driver python3-selenium)
+# The browser tests in each engine: Chromium and its driver, Firefox ESR (spoken to over its own
+# WebDriver BiDi with python3-websocket), WebKitGTK's driver and browser; Selenium for Debian's own
+# python3; a PulseAudio server for their sound, and pactl to ask it what plays.
+BREVANTIC_BROWSER_TEST_PACKAGES=(chromium chromium-driver firefox-esr webkit2gtk-driver
+  python3-selenium python3-websocket pulseaudio pulseaudio-utils)
 
 # emscripten's tools run on the machine's node; Debian keeps acorn in its own module folder.
 export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}

@@ -1,10 +1,11 @@
 #!/usr/bin/python3
-"""The intro in headless Chromium, served from 127.0.0.1 as plain static files.
+"""The intro in a browser of each engine, served from 127.0.0.1 as plain static files.
 
-  browser_test.py PAGE_DIR SOURCE_DIR REFERENCE_FRAMES [unittest arguments]
+  browser_test.py ENGINE PAGE_DIR SOURCE_DIR REFERENCE_FRAMES [unittest arguments]
 
-PAGE_DIR is the web build's page, SOURCE_DIR the repository (its artwork is what the canvas
-must show), REFERENCE_FRAMES the program that draws the test host's frames for the same run.
+ENGINE is chromium, firefox or webkit (page_session.py), PAGE_DIR the web build's page,
+SOURCE_DIR the repository (its artwork is what the canvas must show), REFERENCE_FRAMES the
+program that draws the test host's frames for the same run.
 """
 import os
 import shutil
@@ -15,18 +16,19 @@ import tempfile
 import time
 import unittest
 
-from selenium.webdriver.common.keys import Keys
+from page_session import ESCAPE, PHONE, SPACE, Page
 
-from page_session import Page
-
-PAGE_DIR, SOURCE_DIR, REFERENCE_FRAMES = map(os.path.abspath, sys.argv[1:4])
-del sys.argv[1:4]
+ENGINE = sys.argv[1]
+PAGE_DIR, SOURCE_DIR, REFERENCE_FRAMES = map(os.path.abspath, sys.argv[2:5])
+del sys.argv[1:5]
 
 # The fade's tenth step at 24 bits: the whole screen in (3i + 1, 4i + 1, 7i - 1).
 FADE_AT_10 = bytes([31, 41, 69, 255]) * (320 * 240)
-MESSAGES = {'WM_KEYDOWN': 0x100}
+WM_KEYDOWN, WM_LBUTTONDOWN = 0x100, 0x201
 GREEN = (0, 255, 0)
 FADE_RAMP = {(3 * i + 1, 4 * i + 1, 7 * i - 1) for i in range(1, 21)}
+# The flip after the calibration: the show, which reads its messages, has begun.
+SHOW_BEGUN_FLIP = 230
 
 
 def read_bmp(name):
@@ -63,65 +65,202 @@ def count_colours(frame, palette, top, bottom):
     return sum(1 for y in range(top, bottom) for x in range(320) if pixel(frame, x, y) in palette)
 
 
-class TheShowInTheBrowser(unittest.TestCase):
-    """The page on the real clock, as a visitor sees and hears it."""
+def sound_line(log):
+    return [line for line in log.splitlines() if 'Soundmode' in line]
+
+
+class PageTest(unittest.TestCase):
+    def open(self, query='', **options):
+        page = Page(PAGE_DIR, query, engine=ENGINE, **options)
+        self.addCleanup(page.close)
+        return page
+
+    def assert_still_before_the_gesture(self, page):
+        """The end of the opening, still, with the words to start it, and nothing running."""
+        page.wait_for(lambda: page.js('return brevanticTestHooks.readyAt'), 30, 'the page ready')
+        frame = page.canvas()
+        self.assertTrue(shows_artwork(frame, read_bmp('logo.bmp'), 0, 2), 'the logo')
+        self.assertTrue(shows_artwork(frame, read_bmp('name.bmp'), 30, 96), 'the name')
+        background = read_bmp('background.bmp')
+        self.assertEqual(pixel(frame, 200, 200), background[200][200])
+        self.assertTrue(page.js('return !document.getElementById("start-prompt").hidden'))
+        self.assertEqual(page.js('return brevanticTestHooks.flips'), 0, 'runs before a gesture')
+
+    def wait_for_end(self, page):
+        page.wait_for(lambda: page.js('return brevanticPage.finished'), 30, 'the end')
+        self.assertTrue(page.js('return !document.getElementById("run-log").hidden'))
+        self.assertEqual(page.js('return brevanticPage.finished.exitCode'), 0)
+        log = page.js('return document.getElementById("run-log").textContent')
+        self.assertTrue(log.startswith('### Brevantic Intro Logfile ###\r\n'), log)
+        self.assertIn('### End of Logfile ###', log)
+        return log
+
+
+class TheShowInTheBrowser(PageTest):
+    """The page on the real clock, as a visitor sees and hears it, its sound through a sound
+    server."""
 
     def test_opening_show_meter_music_and_log(self):
-        page = Page(PAGE_DIR)
-        try:
-            status = page.js('return document.getElementById("status").textContent')
-            self.assertIn('Brevantic Intro', status)
-            self.assertIn('Escape ends it', status)
-            self.assertEqual(page.js('return brevanticTestHooks.flips'), 0, 'runs before a gesture')
+        page = self.open()
+        status = page.js('return document.getElementById("status").textContent')
+        self.assertIn('Brevantic Intro', status)
+        self.assertIn('Escape ends it', status)
+        self.assert_still_before_the_gesture(page)
 
-            page.press('x')
-            started = time.monotonic()
-            page.wait_for(lambda: pixel(page.canvas(), 0, 0) in FADE_RAMP, 30, 'the fade colour')
+        page.press('x')
+        started = time.monotonic()
+        page.wait_for(lambda: pixel(page.canvas(), 0, 0) in FADE_RAMP, 30, 'the fade colour')
+        self.assertTrue(page.js('return document.getElementById("start-prompt").hidden'))
 
-            logo, name = read_bmp('logo.bmp'), read_bmp('name.bmp')
-            page.wait_for(lambda: (lambda frame: shows_artwork(frame, logo, 0, 2) and
-                                   shows_artwork(frame, name, 30, 96))(page.canvas()),
-                          60, 'the logo and the name in place')
+        logo, name = read_bmp('logo.bmp'), read_bmp('name.bmp')
+        page.wait_for(lambda: (lambda frame: shows_artwork(frame, logo, 0, 2) and
+                               shows_artwork(frame, name, 30, 96))(page.canvas()),
+                      60, 'the logo and the name in place')
 
-            # Each scroller writes with its own glyphs: colours of one font that nothing else
-            # of the show has.
-            background = colours(read_bmp('background.bmp'))
-            font1, font2 = colours(read_bmp('f12x17_01.bmp')), colours(read_bmp('f12x17_02.bmp'))
-            others = background | colours(logo) | colours(name)
-            only1, only2 = font1 - font2 - others, font2 - font1 - others
-            page.wait_for(lambda: (lambda frame: count_colours(frame, only1, 120, 237) >= 20 and
-                                   count_colours(frame, only2, 120, 237) >= 20)(page.canvas()),
-                          90, "both scrollers' text")
+        # Each scroller writes with its own glyphs: colours of one font that nothing else of the
+        # show has.
+        background = colours(read_bmp('background.bmp'))
+        font1, font2 = colours(read_bmp('f12x17_01.bmp')), colours(read_bmp('f12x17_02.bmp'))
+        others = background | colours(logo) | colours(name)
+        only1, only2 = font1 - font2 - others, font2 - font1 - others
+        page.wait_for(lambda: (lambda frame: count_colours(frame, only1, 120, 237) >= 20 and
+                               count_colours(frame, only2, 120, 237) >= 20)(page.canvas()),
+                      90, "both scrollers' text")
 
-            # The music: 30 seconds of it reach the AudioWorklet at 44100 Hz, never running dry.
-            time.sleep(max(0, started + 31 - time.monotonic()))
-            audio = page.js('return brevanticTestHooks.audio')
-            self.assertEqual(audio['contextRate'], 44100)
-            self.assertGreaterEqual(audio['played'], 30 * 44100, audio)
-            self.assertEqual(audio['underruns'], 0, audio)
-            self.assertGreater(audio['peak'], 0.05, audio)
+        # The music: 30 seconds of it played at 44100 Hz into the sound server, never running dry.
+        self.assertEqual(len(page.sound_server.streams()), 1)
+        time.sleep(max(0, started + 31 - time.monotonic()))
+        audio = page.js('return brevanticTestHooks.audio')
+        self.assertEqual(audio['contextRate'], 44100)
+        self.assertGreaterEqual(audio['played'], 30 * 44100, audio)
+        self.assertEqual(audio['underruns'], 0, audio)
+        self.assertGreater(audio['peak'], 0.05, audio)
 
-            label = read_bmp('label_24.bmp')
-            self.assertFalse(shows_artwork(page.canvas(), label, 179, 231))
-            page.press(Keys.SPACE)
-            page.wait_for(lambda: shows_artwork(page.canvas(), label, 179, 231), 10,
-                          'the meter and its mode label')
+        label = read_bmp('label_24.bmp')
+        self.assertFalse(shows_artwork(page.canvas(), label, 179, 231))
+        page.press(SPACE)
+        page.wait_for(lambda: shows_artwork(page.canvas(), label, 179, 231), 10,
+                      'the meter and its mode label')
 
-            page.press(Keys.ESCAPE)
-            page.wait_for(lambda: page.js('return brevanticPage.finished'), 10, 'the end')
-            log = page.js('return document.getElementById("run-log").textContent')
-            self.assertIn('### Brevantic Intro Logfile ###', log)
-            self.assertIn(' - Videomode : 320x240x24bpp support.', log)
-            self.assertIn(' - Soundmode : Sound is on.', log)
-            self.assertRegex(log, r' - FPS \(frames per second\) : \d+')
-            self.assertIn('### End of Logfile ###', log)
-            self.assertTrue(page.js('return !document.getElementById("run-log").hidden'))
-            self.assertEqual(page.js('return brevanticPage.finished.exitCode'), 0)
-        finally:
-            page.close()
+        # A left click ends it.
+        page.click()
+        log = self.wait_for_end(page)
+        self.assertIn(' - Videomode : 320x240x24bpp support.', log)
+        self.assertIn(' - Soundmode : Sound is on.', log)
+        self.assertRegex(log, r' - FPS \(frames per second\) : \d+')
+        self.assertIn(WM_LBUTTONDOWN, [m['message'] for m in page.js(
+            'return brevanticTestHooks.posted')])
 
 
-class TheSameFramesAsTheTestHost(unittest.TestCase):
+class WithoutASoundServer(PageTest):
+    """With no sound server the log tells whether sound played: "Sound is off." when the
+    browser could not start it (Firefox), on only when the page's output ran."""
+
+    def test_the_log_says_whether_sound_played(self):
+        page = self.open(sound='none')
+        page.wait_for(lambda: page.js('return brevanticTestHooks.readyAt'), 30, 'the page ready')
+        page.press('x')
+        page.wait_for(lambda: page.js('return brevanticTestHooks.flips') >= SHOW_BEGUN_FLIP, 60,
+                      'the show')
+        page.press(ESCAPE)
+        log = self.wait_for_end(page)
+        audio = page.js('return brevanticTestHooks.audio')
+        played = audio['started'] and audio['played'] > 0
+        self.assertEqual(sound_line(log),
+                         [' - Soundmode : Sound is %s.' % ('on' if played else 'off')], audio)
+        if ENGINE == 'firefox':
+            # Firefox has no output without a server: its context never runs.
+            self.assertFalse(played, audio)
+
+
+class OnAPhone(PageTest):
+    """A phone's screen and touch: a tap starts the intro with its sound and a later one ends
+    it; no zoom on a double tap; the canvas a whole multiple of device pixels either way up.
+    Chromium emulates the phone; WebKit's driver turns touch into a mouse, so there the page's
+    touch handling is given pointer events of a finger from the page itself, after a click that
+    starts it."""
+
+    def assert_sharp_and_inside(self, page):
+        left, top, width, height, ratio, view_width, view_height = page.js(
+            '''var box = document.getElementById('screen').getBoundingClientRect();
+               return [box.left, box.top, box.width, box.height, devicePixelRatio, innerWidth,
+                       innerHeight];''')
+        for value in (left * ratio, top * ratio):
+            self.assertAlmostEqual(value, round(value), delta=0.1, msg='on a whole device pixel')
+        scale = width * ratio / 320
+        self.assertAlmostEqual(scale, round(scale), delta=0.01)
+        self.assertAlmostEqual(height * ratio, 240 * round(scale), delta=0.1)
+        self.assertGreaterEqual(round(scale), 1)
+        self.assertLessEqual(left + width, view_width + 0.01)
+        self.assertLessEqual(top + height, view_height + 0.01)
+        return round(scale)
+
+    def finger(self, page, kinds):
+        page.js('''var area = document.getElementById('screen-area'),
+                       box = document.getElementById('screen').getBoundingClientRect();
+                   %s.forEach(function (type) {
+                     area.dispatchEvent(new PointerEvent(type, {
+                       pointerType: 'touch', isPrimary: true, pointerId: 7, button: 0,
+                       clientX: box.left + box.width / 2, clientY: box.top + box.height / 2,
+                       bubbles: true, cancelable: true}));
+                   });''' % kinds)
+
+    def test_tap_to_start_and_end(self):
+        phone = ENGINE == 'chromium'
+        page = self.open(phone=phone)
+        self.assert_still_before_the_gesture(page)
+        if phone:
+            self.assertEqual(page.js('return document.getElementById("start-prompt")'
+                                     '.textContent'), 'Tap to start')
+            # A double tap on the page's text neither zooms nor scrolls it, nor starts the intro.
+            page.js('window.scrollTo(0, 0)')
+            status = page.js('var box = document.getElementById("status")'
+                             '.getBoundingClientRect(); return [box.left, box.top];')
+            page.browser.actions([{'type': 'pointer', 'id': 'finger',
+                                   'parameters': {'pointerType': 'touch'}, 'actions': [
+                                       {'type': 'pointerMove', 'x': int(status[0]) + 40,
+                                        'y': int(status[1]) + 8, 'origin': 'viewport'},
+                                       {'type': 'pointerDown', 'button': 0},
+                                       {'type': 'pointerUp', 'button': 0},
+                                       {'type': 'pause', 'duration': 60},
+                                       {'type': 'pointerDown', 'button': 0},
+                                       {'type': 'pointerUp', 'button': 0}]}])
+            time.sleep(0.5)
+            self.assertEqual(page.js('return [visualViewport.scale, scrollX, scrollY]'), [1, 0, 0])
+            self.assertEqual(page.js('return brevanticTestHooks.startedAt'), 0)
+            self.assertEqual(self.assert_sharp_and_inside(page), 3)
+            page.tap()
+        else:
+            page.click()
+        page.wait_for(lambda: page.js('return brevanticTestHooks.flips') > 0, 30, 'the start')
+        self.assertTrue(page.js('return document.getElementById("start-prompt").hidden'))
+
+        if phone:
+            # Turned on its side, then upright again.
+            page.set_viewport(PHONE['height'], PHONE['width'])
+            page.wait_for(lambda: page.js('return innerWidth') == PHONE['height'], 10, 'turned')
+            time.sleep(0.3)
+            self.assertGreaterEqual(self.assert_sharp_and_inside(page), 1)
+            page.set_viewport(PHONE['width'], PHONE['height'])
+            page.wait_for(lambda: page.js('return innerWidth') == PHONE['width'], 10, 'upright')
+            time.sleep(0.3)
+            self.assertEqual(self.assert_sharp_and_inside(page), 3)
+
+        page.wait_for(lambda: page.js('return brevanticTestHooks.flips') >= SHOW_BEGUN_FLIP, 60,
+                      'the show')
+        if phone:
+            page.tap()
+        else:
+            self.finger(page, "['pointerdown', 'pointerup']")
+        log = self.wait_for_end(page)
+        self.assertEqual(sound_line(log), [' - Soundmode : Sound is on.'])
+        audio = page.js('return brevanticTestHooks.audio')
+        self.assertTrue(audio['started'] and audio['played'] > 0, audio)
+        posted = page.js('return brevanticTestHooks.posted')
+        self.assertEqual([m['message'] for m in posted][:1], [WM_LBUTTONDOWN], posted)
+
+
+class TheSameFramesAsTheTestHost(PageTest):
     """On the virtual clock the page draws exactly what the test host draws."""
 
     # The fade, the slide-in, the logo split, the name reveal, the calibration, the show; Space
@@ -131,50 +270,42 @@ class TheSameFramesAsTheTestHost(unittest.TestCase):
 
     def test_frames_at_chosen_flips_equal_the_test_hosts(self):
         query = '?BREVANTIC_VIRTUAL_CLOCK=1&BREVANTIC_HOLD_AT=' + ','.join(map(str, self.HOLDS))
-        page = Page(PAGE_DIR, query)
+        page = self.open(query)
         canvas = {}
-        try:
-            page.press('x')
-            for flip in self.HOLDS:
-                page.wait_for(lambda: page.js('return brevanticTestHooks.held') == flip, 60,
-                              'the hold at flip %d' % flip)
-                canvas[flip] = page.canvas()
-                if flip == self.SPACE_AT:
-                    page.press(Keys.SPACE)
-                if flip == self.ESCAPE_AT:
-                    page.press(Keys.ESCAPE)
-                # The keys reach the page's queue before it goes on, so they arrive at this flip.
-                time.sleep(0.2)
-                page.js('brevanticTestHooks.resume()')
-            page.wait_for(lambda: page.js('return brevanticPage.finished'), 60, 'the end')
-            posted = page.js('return brevanticTestHooks.posted')
-            # The run's log, which a page has no folder for, is shown under the canvas.
-            self.assertTrue(page.js('return !document.getElementById("run-log").hidden'))
-            log = page.js('return document.getElementById("run-log").textContent')
-            self.assertTrue(log.startswith('### Brevantic Intro Logfile ###\r\n'), log)
-            self.assertIn(' - Soundmode : Sound is on.\r\n', log)
-            self.assertEqual(page.js('return brevanticPage.finished.exitCode'), 0)
-        finally:
-            page.close()
+        page.wait_for(lambda: page.js('return brevanticTestHooks.readyAt'), 30, 'the page ready')
+        page.press('x')
+        for flip in self.HOLDS:
+            page.wait_for(lambda: page.js('return brevanticTestHooks.held') == flip, 60,
+                          'the hold at flip %d' % flip)
+            canvas[flip] = page.canvas()
+            if flip == self.SPACE_AT:
+                page.press(SPACE)
+            if flip == self.ESCAPE_AT:
+                page.press(ESCAPE)
+            # The keys reach the page's queue before it goes on, so they arrive at this flip.
+            time.sleep(0.2)
+            page.js('brevanticTestHooks.resume()')
+        # The run's log, which a page has no folder for, is shown under the canvas.
+        log = self.wait_for_end(page)
+        self.assertIn(' - Soundmode : Sound is on.\r\n', log)
+        posted = page.js('return brevanticTestHooks.posted')
 
         self.assertEqual(canvas[10], FADE_AT_10)
-        self.assertIn(MESSAGES['WM_KEYDOWN'], [m['message'] for m in posted])
+        self.assertIn(WM_KEYDOWN, [m['message'] for m in posted])
         folder = tempfile.mkdtemp()
-        try:
-            shutil.copy(os.path.join(SOURCE_DIR, 'kavrin.dat'), folder)
-            inputs = ['%d:%d:%d:%d' % (m['flip'], m['message'], m['wParam'], m['lParam'])
-                      for m in posted]
-            subprocess.run([REFERENCE_FRAMES, folder, ','.join(map(str, self.HOLDS))] + inputs,
-                           cwd=folder, check=True, timeout=300)
-            for flip in self.HOLDS:
-                with open(os.path.join(folder, 'flip_%d.rgba' % flip), 'rb') as file:
-                    expected = file.read()
-                self.assertEqual(len(canvas[flip]), len(expected), 'flip %d' % flip)
-                differing = sum(1 for i in range(0, len(expected), 4)
-                                if canvas[flip][i:i + 4] != expected[i:i + 4])
-                self.assertEqual(differing, 0, 'pixels that differ at flip %d' % flip)
-        finally:
-            shutil.rmtree(folder)
+        self.addCleanup(shutil.rmtree, folder)
+        shutil.copy(os.path.join(SOURCE_DIR, 'kavrin.dat'), folder)
+        inputs = ['%d:%d:%d:%d' % (m['flip'], m['message'], m['wParam'], m['lParam'])
+                  for m in posted]
+        subprocess.run([REFERENCE_FRAMES, folder, ','.join(map(str, self.HOLDS))] + inputs,
+                       cwd=folder, check=True, timeout=300)
+        for flip in self.HOLDS:
+            with open(os.path.join(folder, 'flip_%d.rgba' % flip), 'rb') as file:
+                expected = file.read()
+            self.assertEqual(len(canvas[flip]), len(expected), 'flip %d' % flip)
+            differing = sum(1 for i in range(0, len(expected), 4)
+                            if canvas[flip][i:i + 4] != expected[i:i + 4])
+            self.assertEqual(differing, 0, 'pixels that differ at flip %d' % flip)
 
 
 if __name__ == '__main__':

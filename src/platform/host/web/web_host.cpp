@@ -2,6 +2,7 @@
 
 #include "host/screen.h"
 #include "host/vertical_blanks.h"
+#include "host/web/opening_still.h"
 #include "host/web/web_input.h"
 
 #include <emscripten.h>
@@ -20,11 +21,10 @@ EM_ASYNC_JS(double, page_animation_frame, (), { return await brevanticPage.anima
 EM_ASYNC_JS(void, page_yield, (), { await brevanticPage.yieldToBrowser(); });
 EM_ASYNC_JS(void, page_hold, (int flip), { await brevanticTestHooks.hold(flip); });
 EM_ASYNC_JS(void, page_wait_for_event, (), { await brevanticPage.waitForEvent(); });
-EM_JS(void, page_show_frame, (const void *rgba, int width, int height), {
-  brevanticPage.showFrame(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height);
-});
+EM_JS(void, page_show_frame, (const void *rgba, int width, int height),
+      { brevanticPage.showFrame(rgba, width, height); });
 EM_JS(void, page_clear_screen, (), { brevanticPage.clearScreen(); });
-EM_JS(void, page_note_flip, (int flip), { brevanticTestHooks.flips = flip; });
+EM_JS(void, page_note_flip, (int flip), { brevanticTestHooks.noteFlip(flip); });
 EM_JS(int, page_take_event, (platform::page_event * event, char *code, int code_size),
       { return brevanticPage.takeEvent(event, code, code_size); });
 // Unsigned 32-bit values arrive in JavaScript as signed numbers.
@@ -39,7 +39,8 @@ EM_JS(void, page_message_box, (const char *caption, const char *text),
 EM_JS(void, page_cursor, (int visible), { brevanticPage.setCursorVisible(!!visible); });
 EM_JS(void, page_debug_output, (const char *text),
       { brevanticPage.debugOutput(UTF8ToString(text)); });
-EM_JS(int, page_open_audio, (int rate), { return brevanticPage.openAudio(rate) ? 1 : 0; });
+EM_ASYNC_JS(int, page_open_audio, (int rate),
+            { return (await brevanticPage.openAudio(rate)) ? 1 : 0; });
 EM_JS(int, page_audio_queued, (), { return brevanticPage.audioQueued(); });
 EM_JS(void, page_audio_push, (const std::int16_t *stereo, int frames),
       { brevanticPage.audioPush(HEAP16.subarray(stereo >> 1, (stereo >> 1) + frames * 2)); });
@@ -69,6 +70,9 @@ web_host::web_host(web_host_settings settings) : settings_(std::move(settings)) 
 web_host::~web_host() { close_audio(); }
 
 void web_host::wait_for_start() {
+  std::vector<std::uint8_t> still = opening_still_rgba();
+  if (!still.empty())
+    page_show_frame(still.data(), display_width, display_height);
   page_wait_for_start();
   blank_origin_ms_ = emscripten_get_now();
   last_blank_ = 0;

@@ -22,8 +22,9 @@ public:
   web_host(const web_host &) = delete;
   web_host &operator=(const web_host &) = delete;
 
-  // Waits, yielding to the browser, for the page's first click or key: browsers give sound only
-  // after one, and the intro starts with its music.
+  // Shows the end of the opening as a still, then waits, yielding to the browser, for the page's
+  // first click, tap or key: browsers give sound only after one, and the intro starts with its
+  // music.
   void wait_for_start();
   // The run is over: the page shows its end and the run log's text (or that none was written).
   void finish(int exit_code, const std::string &log_text, bool log_written);

@@ -15,6 +15,12 @@ var brevanticTestHooks = (function () {
   };
   var resumeHold = null;
 
+  hooks.noteFlip = function (flip) {
+    hooks.flips = flip;
+    if (hooks.shownAt.length >= 4096) hooks.shownAt.splice(0, 1024);
+    hooks.shownAt.push(performance.now());
+  };
+
   // A test reads the canvas at a held flip and may send input, which then arrives at that flip.
   hooks.hold = function (flip) {
     hooks.held = flip;
@@ -41,9 +47,10 @@ var brevanticPage = (function () {
   var events = [];
   var eventWaiters = [];
   var started = false;
-  var startKeys = {}, startButtons = {};
+  var startKeys = {}, startButtons = {}, startPointers = {};
   var startWaiters = [];
   var context = null, node = null, pending = [], pushed = 0, report = { played: 0, at: 0 };
+  var workletReady = null;
 
   // The platform's settings come as BREVANTIC_ parameters of the page's address.
   Module.preRun = Module.preRun || [];
@@ -63,10 +70,11 @@ var brevanticPage = (function () {
     if (started) return;
     started = true;
     hooks.startedAt = performance.now();
-    // Browsers give sound only from a gesture: the context is made and resumed in it.
-    ensureContext();
-    if (context) context.resume();
+    // Browsers give sound only from a gesture (Safari only in the gesture's own handler): the
+    // context is made and resumed in it, at the rate the intro's player opens its output with.
+    ensureContext(audioRate || page.expectedAudioRate);
     element('status').textContent = element('status').dataset.running;
+    element('start-prompt').hidden = true;
     startWaiters.forEach(function (wake) { wake(); });
     startWaiters = [];
   }
@@ -107,25 +115,50 @@ var brevanticPage = (function () {
     wakeEventWaiters();
   }
 
+  function pushButton(pressed, button, event) {
+    var position = screenPosition(event);
+    events.push({ kind: 2, pressed: pressed ? 1 : 0, button: button, x: position[0],
+                  y: position[1], code: '' });
+    wakeEventWaiters();
+  }
+
+  // The mouse's buttons, each one as it goes down and up (a pointer event tells only of the
+  // first button pressed and the last released).
   function onButton(event) {
+    event.preventDefault();
     if (!started) {
       if (event.type === 'mousedown') {
         startButtons[event.button] = true;
         start();
       }
-      event.preventDefault();
       return;
     }
     if (event.type === 'mouseup' && startButtons[event.button]) {
       delete startButtons[event.button];
       return;
     }
-    if (page.finished) return;
-    var position = screenPosition(event);
-    events.push({ kind: 2, pressed: event.type === 'mousedown' ? 1 : 0, button: event.button,
-                  x: position[0], y: position[1], code: '' });
+    if (!page.finished) pushButton(event.type === 'mousedown', event.button, event);
+  }
+
+  // A finger or a pen is the left button. A touch gives the page sound only when it ends, so
+  // the intro starts then, and that tap is the page's.
+  function onPointer(event) {
+    if (event.pointerType === 'mouse' || !event.isPrimary) return;
     event.preventDefault();
-    wakeEventWaiters();
+    var pressed = event.type === 'pointerdown';
+    if (!started) {
+      if (pressed) startPointers[event.pointerId] = true;
+      else if (startPointers[event.pointerId]) {
+        delete startPointers[event.pointerId];
+        start();
+      }
+      return;
+    }
+    if (!pressed && startPointers[event.pointerId]) {
+      delete startPointers[event.pointerId];
+      return;
+    }
+    if (!page.finished) pushButton(pressed, 0, event);
   }
 
   function toggleFullScreen() {
@@ -134,15 +167,18 @@ var brevanticPage = (function () {
   }
 
   // The canvas keeps the display's own 320×240 pixels; on screen it is the largest whole
-  // multiple of them that fits, in device pixels, centred on black.
+  // multiple of them that fits, in device pixels, centred on black and starting on a whole
+  // device pixel, so that every pixel of the display is the same square of them.
   function fitScreen() {
     var canvas = element('screen'), area = element('screen-area');
     var ratio = window.devicePixelRatio || 1;
-    var width = area.clientWidth * ratio, height = area.clientHeight * ratio;
+    var width = Math.round(area.clientWidth * ratio), height = Math.round(area.clientHeight * ratio);
     var scale = Math.max(1, Math.min(Math.floor(width / canvas.width),
                                      Math.floor(height / canvas.height)));
     canvas.style.width = (canvas.width * scale / ratio) + 'px';
     canvas.style.height = (canvas.height * scale / ratio) + 'px';
+    canvas.style.left = (Math.max(0, Math.floor((width - canvas.width * scale) / 2)) / ratio) + 'px';
+    canvas.style.top = (Math.max(0, Math.floor((height - canvas.height * scale) / 2)) / ratio) + 'px';
   }
 
   page.install = function () {
@@ -150,14 +186,26 @@ var brevanticPage = (function () {
     window.addEventListener('keyup', onKey);
     element('screen-area').addEventListener('mousedown', onButton);
     element('screen-area').addEventListener('mouseup', onButton);
+    ['pointerdown', 'pointerup', 'pointercancel'].forEach(function (type) {
+      element('screen-area').addEventListener(type, onPointer);
+    });
+    // A touch there starts and ends the intro: it neither scrolls nor zooms the page, and no
+    // mouse events are made up from it.
+    element('screen-area').addEventListener('touchstart', function (e) { e.preventDefault(); },
+                                            { passive: false });
+    var prompt = element('start-prompt');
+    prompt.textContent = window.matchMedia('(any-pointer: coarse)').matches
+                             ? prompt.dataset.touch : prompt.dataset.desktop;
     element('screen-area').addEventListener('contextmenu', function (e) { e.preventDefault(); });
     window.addEventListener('resize', fitScreen);
+    window.addEventListener('orientationchange', fitScreen);
     document.addEventListener('fullscreenchange', fitScreen);
     // A hidden page draws nothing and feeds no sound: the sound pauses with the show.
     document.addEventListener('visibilitychange', function () {
       if (!context || !started) return;
       if (document.hidden) context.suspend(); else context.resume();
     });
+    screen2d();
     fitScreen();
   };
 
@@ -197,27 +245,39 @@ var brevanticPage = (function () {
     return 1;
   };
 
-  var image = null;
-  page.showFrame = function (rgba, width, height) {
+  // The canvas is written whole from the processor at every frame and read back by tests: a
+  // canvas kept in memory, opaque, takes it at the cost of a copy. A canvas kept on a graphics
+  // card that the engine draws in software cost WebKit 4 to 8 ms a frame, and frames with it.
+  var context2d = null;
+  function screen2d() {
+    if (!context2d)
+      context2d = element('screen').getContext('2d', { alpha: false, willReadFrequently: true });
+    return context2d;
+  }
+
+  // The frame's pixels are read where the C++ side wrote them, in the wasm memory: an ImageData
+  // over them, made again only when the memory grows or the frame moves.
+  var image = null, imageAt = 0;
+  page.showFrame = function (address, width, height) {
     var canvas = element('screen');
     if (canvas.width !== width || canvas.height !== height) {
       canvas.width = width;
       canvas.height = height;
       fitScreen();
     }
-    if (!image || image.width !== width || image.height !== height)
-      image = new ImageData(width, height);
-    image.data.set(rgba);
-    canvas.getContext('2d').putImageData(image, 0, 0);
-    if (hooks.shownAt.length >= 4096) hooks.shownAt.splice(0, 1024);
-    hooks.shownAt.push(performance.now());
+    if (!image || image.data.buffer !== HEAPU8.buffer || imageAt !== address ||
+        image.width !== width || image.height !== height) {
+      image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, address, width * height * 4),
+                            width, height);
+      imageAt = address;
+    }
+    screen2d().putImageData(image, 0, 0);
   };
 
   page.clearScreen = function () {
     var canvas = element('screen');
-    var context2d = canvas.getContext('2d');
-    context2d.fillStyle = '#000';
-    context2d.fillRect(0, 0, canvas.width, canvas.height);
+    screen2d().fillStyle = '#000';
+    screen2d().fillRect(0, 0, canvas.width, canvas.height);
   };
 
   page.screenWidth = function () { return Math.round(screen.width * (window.devicePixelRatio || 1)); };
@@ -237,13 +297,16 @@ var brevanticPage = (function () {
 
   page.debugOutput = function (text) { console.debug(text.replace(/\n$/, '')); };
 
-  function ensureContext() {
-    if (context || !audioRate) return;
+  // The sound context at `rate`, resumed, its worklet loading; `workletReady` settles with it.
+  function ensureContext(rate) {
+    if (context && context.sampleRate === rate) return;
+    closeContext();
     var AudioContextType = window.AudioContext || window.webkitAudioContext;
-    if (!AudioContextType) return;
-    var own = context = new AudioContextType({ sampleRate: audioRate, latencyHint: 'playback' });
+    if (!AudioContextType || typeof AudioWorkletNode === 'undefined') return;
+    var own = context = new AudioContextType({ sampleRate: rate, latencyHint: 'playback' });
     hooks.audio.contextRate = context.sampleRate;
-    context.audioWorklet.addModule('brevantic-audio.js').then(function () {
+    context.resume().catch(function () {});
+    workletReady = context.audioWorklet.addModule('brevantic-audio.js').then(function () {
       if (context !== own) return; // closed meanwhile
       node = new AudioWorkletNode(context, 'brevantic-output',
                                   { numberOfInputs: 0, outputChannelCount: [2] });
@@ -259,17 +322,49 @@ var brevanticPage = (function () {
       node.connect(context.destination);
       pending.forEach(function (chunk) { node.port.postMessage(chunk, [chunk.buffer]); });
       pending = [];
-    }).catch(function (error) {
-      if (context === own) console.error('No sound: ' + error);
     });
   }
 
-  // The sound output: 16-bit stereo at `rate`; the context runs from the page's first gesture.
+  function closeContext() {
+    if (node) node.disconnect();
+    if (context) context.close().catch(function () {});
+    node = null;
+    context = null;
+    workletReady = null;
+    pending = [];
+  }
+
+  // The rate the intro's player opens its output with, so that the context made in the
+  // starting gesture is the one it plays through.
+  page.expectedAudioRate = 44100;
+  // How long a sound device may take to start: Firefox took about 1 s to reach its sound server.
+  page.audioStartLimitMs = 5000;
+
+  // The sound output: 16-bit stereo at `rate`, open when the browser plays it. Without a
+  // device the context never runs (Firefox) and the intro goes on without sound, as on a
+  // machine whose sound output cannot be opened.
   page.openAudio = function (rate) {
-    if (typeof AudioWorkletNode === 'undefined') return false;
     audioRate = rate;
-    if (started) ensureContext();
-    return true;
+    ensureContext(rate);
+    if (!context) return Promise.resolve(false);
+    var own = context;
+    var running = new Promise(function (wake) {
+      if (own.state === 'running') return wake();
+      own.addEventListener('statechange', function () { if (own.state === 'running') wake(); });
+    });
+    var limit = new Promise(function (wake) {
+      setTimeout(function () { wake('the sound device did not start'); },
+                 page.audioStartLimitMs);
+    });
+    var ready = Promise.all([running, workletReady]).then(function () { return null; });
+    return Promise.race([ready, limit]).then(function (failure) {
+      if (!failure && context === own && node) return true;
+      throw new Error(failure || 'the sound output closed');
+    }).catch(function (error) {
+      console.warn('No sound: ' + (error && error.message || error));
+      if (context === own) closeContext();
+      return false;
+    });
   };
 
   // Frames posted but not yet played, as far as the page can tell.
@@ -288,13 +383,7 @@ var brevanticPage = (function () {
     else pending.push(chunk);
   };
 
-  page.closeAudio = function () {
-    if (node) node.disconnect();
-    if (context) context.close();
-    node = null;
-    context = null;
-    pending = [];
-  };
+  page.closeAudio = closeContext;
 
   page.finish = function (exitCode, log, logWritten) {
     page.finished = { exitCode: exitCode, log: log, logWritten: logWritten };
