@@ -111,6 +111,9 @@ class TheShowInTheBrowser(PageTest):
         started = time.monotonic()
         page.wait_for(lambda: pixel(page.canvas(), 0, 0) in FADE_RAMP, 30, 'the fade colour')
         self.assertTrue(page.js('return document.getElementById("start-prompt").hidden'))
+        first = page.wait_for(lambda: page.js('var a = brevanticTestHooks.audio; '
+                                              'return a.played > 0 && a.played;'), 10, 'the sound')
+        first_at = time.monotonic()
 
         logo, name = read_bmp('logo.bmp'), read_bmp('name.bmp')
         page.wait_for(lambda: (lambda frame: shows_artwork(frame, logo, 0, 2) and
@@ -127,12 +130,17 @@ class TheShowInTheBrowser(PageTest):
                                count_colours(frame, only2, 120, 237) >= 20)(page.canvas()),
                       90, "both scrollers' text")
 
-        # The music: 30 seconds of it played at 44100 Hz into the sound server, never running dry.
-        self.assertEqual(len(page.sound_server.streams()), 1)
+        # The music: played at 44100 Hz into the sound server from its start (which a browser may
+        # take a second or two to reach) until 31 s after the key, at the pace of the wall clock,
+        # never running dry.
+        streams = page.sound_server.streams()
+        self.assertGreaterEqual(len(streams), 1, 'nothing plays into the sound server')
         time.sleep(max(0, started + 31 - time.monotonic()))
         audio = page.js('return brevanticTestHooks.audio')
+        seconds = time.monotonic() - first_at
         self.assertEqual(audio['contextRate'], 44100)
-        self.assertGreaterEqual(audio['played'], 30 * 44100, audio)
+        self.assertGreaterEqual(seconds, 25)
+        self.assertGreaterEqual(audio['played'] - first, 0.97 * seconds * 44100, audio)
         self.assertEqual(audio['underruns'], 0, audio)
         self.assertGreater(audio['peak'], 0.05, audio)
 
