@@ -150,7 +150,8 @@ var brevanticPage = (function () {
       if (pressed) startPointers[event.pointerId] = true;
       else if (startPointers[event.pointerId]) {
         delete startPointers[event.pointerId];
-        start();
+        // A touch the browser took back is no gesture, and gives no sound.
+        if (event.type === 'pointerup') start();
       }
       return;
     }
