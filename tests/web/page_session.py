@@ -262,7 +262,6 @@ class Page:
             raise ValueError('unknown engine ' + engine)
         if phone and engine != 'chromium':
             raise ValueError('only Chromium emulates a phone')
-        self.engine = engine
         self.parts = []
         self.sound_server = None
         try:

@@ -72,7 +72,7 @@ var brevanticPage = (function () {
     hooks.startedAt = performance.now();
     // Browsers give sound only from a gesture (Safari only in the gesture's own handler): the
     // context is made and resumed in it, at the rate the intro's player opens its output with.
-    ensureContext(audioRate || page.expectedAudioRate);
+    ensureContext(page.expectedAudioRate);
     element('status').textContent = element('status').dataset.running;
     element('start-prompt').hidden = true;
     startWaiters.forEach(function (wake) { wake(); });
