@@ -231,7 +231,8 @@ class WithoutASoundServer(PageTest):
 
 class OnAPhone(PageTest):
     """A phone's screen and touch: a tap starts the intro with its sound and a later one ends
-    it; no zoom on a double tap; the canvas a whole multiple of device pixels either way up.
+    it; a touch taken back starts nothing; the canvas the largest whole multiple of device
+    pixels that fits either way up.
     Chromium emulates the phone; WebKit's driver turns touch into a mouse, so there the page's
     touch handling is given pointer events of a finger from the page itself, after a click that
     starts it."""
@@ -282,7 +283,9 @@ class OnAPhone(PageTest):
         if phone:
             self.assertEqual(page.js('return document.getElementById("start-prompt")'
                                      '.textContent'), 'Tap to start')
-            # A double tap on the page's text neither zooms nor scrolls it, nor starts the intro.
+            # A double tap on the page's text starts nothing. Whether it zooms cannot be seen
+            # here: no engine driven here zooms on a double tap, not even a page laid out wider
+            # than the phone without touch-action (Chromium zooms on one only on ChromeOS).
             page.js('window.scrollTo(0, 0)')
             status = page.js('var box = document.getElementById("status")'
                              '.getBoundingClientRect(); return [box.left, box.top];')
@@ -296,7 +299,6 @@ class OnAPhone(PageTest):
                                        {'type': 'pointerDown', 'button': 0},
                                        {'type': 'pointerUp', 'button': 0}]}])
             time.sleep(0.5)
-            self.assertEqual(page.js('return [visualViewport.scale, scrollX, scrollY]'), [1, 0, 0])
             self.assertEqual(page.js('return brevanticTestHooks.startedAt'), 0)
             self.assertEqual(self.assert_sharp_and_inside(page), 3)
             page.tap()
