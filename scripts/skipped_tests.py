@@ -11,23 +11,28 @@ import re
 import sys
 import xml.etree.ElementTree as ElementTree
 
-# GoogleTest's line for a test it skipped, with its time, and the reason it printed before it.
+# GoogleTest's line for a test it skipped, with its time; the reason it gave is the line before,
+# after the line that says where it skipped.
 SKIPPED_LINE = re.compile(r"^\[  SKIPPED \] (\S+) \(\d+ ms\)$", re.MULTILINE)
-REASON = re.compile(r": Skipped\n(.*)\n")
+
+
+def reason_before(output, end):
+    lines = output[:end].splitlines()
+    return lines[-1] if len(lines) >= 2 and lines[-2].endswith(": Skipped") else ""
 
 
 def skipped(junit_file):
     found = []
     for case in ElementTree.parse(junit_file).getroot().iter("testcase"):
         output = case.findtext("system-out") or ""
+        tests = [(test.group(1), reason_before(output, test.start()))
+                 for test in SKIPPED_LINE.finditer(output)]
         if case.find("skipped") is not None:
-            reason = REASON.search(output)
-            found.append((case.get("name"), reason.group(1) if reason else ""))
-            continue
-        for test in SKIPPED_LINE.finditer(output):
-            before = output[:test.start()]
-            reason = REASON.findall(before[before.rfind("[ RUN      ] " + test.group(1)):])
-            found.append((test.group(1), reason[0] if reason else ""))
+            # ctest's name for a parameterised test ends with a comment on its parameter.
+            found.append((case.get("name").split("  #")[0], tests[0][1] if tests else ""))
+        else:
+            # A shard that ran many: each skipped test once, though its output names it twice.
+            found += list(dict(tests).items())
     return found
 
 

@@ -20,6 +20,15 @@ endif()
 # Both streams in one, in the order written, so that a failure reads as the program wrote it.
 execute_process(COMMAND ${command} RESULT_VARIABLE status OUTPUT_VARIABLE output
                 ERROR_VARIABLE output)
+# The tests GoogleTest skipped, each with its reason, come first: ctest keeps only the start of a
+# passed test's output, and the suite's summary names them from there.
+string(REGEX MATCHALL "[^\n]*: Skipped\n[^\n]*\n\\[  SKIPPED \\] [^\n]+ \\([0-9]+ ms\\)" skips
+             "${output}")
+if(skips)
+  list(LENGTH skips skipped)
+  list(JOIN skips "\n" skips)
+  message("the shard skipped ${skipped} tests:\n${skips}\n")
+endif()
 message("${output}")
 string(REGEX MATCH "\\[==========\\] ([0-9]+) tests? from [0-9]+ test suites? ran\\." ran
              "${output}")
