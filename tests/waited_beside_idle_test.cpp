@@ -38,6 +38,7 @@ TEST(WaitedBesideIdle, OnlyAWaitThatOverlapsIdleTimeInTheSameSamplesExcusesABlan
       // each sample, then both stand idle.
       {"the intro's threads crowding the processors, then idling", samples(8, 1 * ms, 1 * ms),
        false},
+      {"a thread waiting through the blank with no processor idle", samples(8, 2 * ms, 0), false},
       {"waits in some samples, idle time in others", samples(4, 2 * ms, 0) + samples(4, 0, 2 * ms),
        false},
       {"a wait and idle time that fit apart in each sample", samples(8, 1200000, 800000), false},

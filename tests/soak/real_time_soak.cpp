@@ -250,8 +250,11 @@ private:
     // Threads come and go; a thread's wait counts from the first sample that saw it.
     std::map<int, std::int64_t> last_waited; // by thread id, unique across processes
     std::vector<std::int64_t> last_idle_us(idle_files_.size(), -1);
-    std::int64_t last_at_ns = 0;
+    std::int64_t last_began_ns = 0;
     while (!stopping_) {
+      // Each count is read at its own moment: the interval runs from the start of the reading
+      // before to the end of this one, so that every count's own growth lies within it.
+      const std::int64_t began_ns = unix_ns();
       test_support::stack_interval interval;
       std::map<int, std::int64_t> now_waited;
       for (int pid : pids_) {
@@ -283,8 +286,8 @@ private:
         last_idle_us[cpu] = idle_us;
       }
       const std::int64_t at_ns = unix_ns();
-      interval.length_ns = last_at_ns ? at_ns - last_at_ns : 0;
-      last_at_ns = at_ns;
+      interval.length_ns = last_began_ns ? at_ns - last_began_ns : 0;
+      last_began_ns = began_ns;
       samples_.push_back({at_ns, interval, major_faults_of(pids_.front())});
       std::this_thread::sleep_for(2ms);
     }
@@ -331,8 +334,9 @@ intervals_over_blank(const std::vector<stack_sample> &samples, std::int64_t at_n
 // Whether the display stack waited 4 ms or more for a processor over the blank before `at_ns`
 // while a processor stood idle: the frame's work was ready and a processor free, and the system
 // did not put the one on the other.
-bool waited_beside_idle_processor(const std::vector<stack_sample> &samples, std::int64_t at_ns) {
-  return test_support::waited_beside_idle(intervals_over_blank(samples, at_ns), noted_ns);
+bool waited_beside_idle_processor(const stack_watch &stack, std::int64_t at_ns) {
+  return stack.sees_idle_time() &&
+         test_support::waited_beside_idle(intervals_over_blank(stack.samples(), at_ns), noted_ns);
 }
 
 // Whether the intro waited for the disk to give back a page of its own in the blank before
@@ -510,7 +514,7 @@ int main(int argc, char **argv) {
       ++missed_in_stalls;
     else if (read_a_page_back(stack.samples(), at_ns))
       ++missed_on_page_reads;
-    else if (waited_beside_idle_processor(stack.samples(), at_ns))
+    else if (waited_beside_idle_processor(stack, at_ns))
       ++missed_beside_idle;
     else
       unexplained += " " + std::to_string(blank) + " (" +

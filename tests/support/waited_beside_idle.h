@@ -14,8 +14,8 @@ namespace test_support {
 
 // The growth of the kernel's counts from one sample to the next.
 struct stack_interval {
-  std::int64_t length_ns = 0;
-  std::int64_t longest_thread_wait_ns = 0;    // the most any one thread of the stack waited to run
+  std::int64_t length_ns = 0;              // from the first count read before to the last read now
+  std::int64_t longest_thread_wait_ns = 0; // the most any one thread of the stack waited to run
   std::int64_t longest_processor_idle_ns = 0; // the most any one processor of its set stood idle
 };
 
