@@ -39,6 +39,9 @@ TEST(WaitedBesideIdle, OnlyAWaitThatOverlapsIdleTimeInTheSameSamplesExcusesABlan
       {"the intro's threads crowding the processors, then idling", samples(8, 1 * ms, 1 * ms),
        false},
       {"a thread waiting through the blank with no processor idle", samples(8, 2 * ms, 0), false},
+      // The kernel credits a wait once the thread runs: in one sample, more than it holds.
+      {"waits credited at once, longer than their samples, with no processor idle",
+       samples(4, 10 * ms, 0), false},
       {"waits in some samples, idle time in others", samples(4, 2 * ms, 0) + samples(4, 0, 2 * ms),
        false},
       {"a wait and idle time that fit apart in each sample", samples(8, 1200000, 800000), false},

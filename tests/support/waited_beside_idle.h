@@ -20,10 +20,13 @@ struct stack_interval {
 };
 
 // How long at least, within the interval, a thread of the stack waited while a processor stood
-// idle: however the two lie in it, they share no less than this.
+// idle: however the two lie in it, they share no less than this. The kernel credits a wait when
+// the thread gets to run and an idle time when the processor wakes, so either may have grown by
+// more than the interval holds: each counts for the interval's length at most.
 inline std::int64_t waited_beside_idle_ns(const stack_interval &interval) {
-  return std::max<std::int64_t>(0, interval.longest_thread_wait_ns +
-                                       interval.longest_processor_idle_ns - interval.length_ns);
+  const std::int64_t waited = std::min(interval.longest_thread_wait_ns, interval.length_ns);
+  const std::int64_t idle = std::min(interval.longest_processor_idle_ns, interval.length_ns);
+  return std::max<std::int64_t>(0, waited + idle - interval.length_ns);
 }
 
 // Whether over the intervals of one blank the stack waited beside an idle processor `noted_ns` or
