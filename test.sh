@@ -42,6 +42,19 @@ suite() { # DIR [ctest options...]: runs a suite, records its status in suite_st
   (cd "$dir" && ctest --output-on-failure --parallel "$(nproc)" --timeout 600 \
     --output-junit "$dir/suite.xml" "$@") || suite_status=$?
   python3 "$BREVANTIC_ROOT/scripts/slow_tests.py" "$dir" "$dir/suite.xml" 600 || true
+  local skipped
+  skipped=$(skipped_in "$dir")
+  [ -z "$skipped" ] || echo "Skipped in $dir: $skipped"
+}
+# The tests a suite skipped and why, in one line; empty when it skipped none.
+skipped_in() {
+  python3 "$BREVANTIC_ROOT/scripts/skipped_tests.py" "$1/suite.xml" 2>/dev/null || true
+}
+# A suite's line in the summary: passed or FAILED, and what it skipped.
+outcome() { # STATUS DIR
+  local skipped
+  skipped=$(skipped_in "$2")
+  echo "$([ "$1" -eq 0 ] && echo passed || echo FAILED)${skipped:+ ($skipped)}"
 }
 
 asan_dir="$BREVANTIC_ROOT/build-asan"
@@ -134,12 +147,12 @@ if [ "$arm64" -eq 1 ]; then
 fi
 brevantic_phase "native suite" suite "$dir"
 native_status=$suite_status
-summary="Native suite: $([ "$native_status" -eq 0 ] && echo passed || echo FAILED)."
+summary="Native suite: $(outcome "$native_status" "$dir")."
 status=$native_status
 echo
 echo "The suite with AddressSanitizer and UBSan (build-asan/):"
 brevantic_phase "sanitizer suite" sanitizer_suite
-summary+=" Sanitizer suite: $([ "$suite_status" -eq 0 ] && echo passed || echo FAILED)."
+summary+=" Sanitizer suite: $(outcome "$suite_status" "$asan_dir")."
 [ "$suite_status" -eq 0 ] || status=1
 if [ "$arm64" -eq 1 ]; then
   echo
@@ -147,7 +160,7 @@ if [ "$arm64" -eq 1 ]; then
   arm64_status=0
   brevantic_wait "arm64 suite under qemu-user" >/dev/null 2>&1 || arm64_status=$?
   tail -n 25 "$logs/arm64-suite.log"
-  summary+=" arm64 suite under qemu-user: $([ "$arm64_status" -eq 0 ] && echo passed || echo FAILED)."
+  summary+=" arm64 suite under qemu-user: $(outcome "$arm64_status" "$BREVANTIC_ROOT/build-arm64")."
   [ "$arm64_status" -eq 0 ] || status=1
 fi
 echo

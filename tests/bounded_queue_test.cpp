@@ -16,17 +16,21 @@ TEST(BoundedQueue, AGiverWaitsForRoomAndAnItemAlwaysFitsAnEmptyQueue) {
   bounded_queue<int> queue;
   queue.most_cost = 10;
   EXPECT_EQ(capture::queue_put(queue, 1, 25), put_outcome::queued) << "larger than the bound";
-  std::atomic<bool> second_queued{false};
+  std::atomic<bool> second_done{false};
   std::thread giver([&] {
     EXPECT_EQ(capture::queue_put(queue, 2, 4), put_outcome::queued);
-    second_queued = true;
+    second_done = true;
   });
-  std::this_thread::sleep_for(50ms);
-  EXPECT_FALSE(second_queued) << "25 + 4 is beyond the bound";
+  // The giver either waits for room, as it must, or has got past the bound: whichever comes
+  // first, however slowly the machine runs it.
+  while (capture::queue_givers_waiting(queue) == 0 && !second_done)
+    std::this_thread::yield();
+  EXPECT_FALSE(second_done) << "25 + 4 is beyond the bound";
   int item = 0;
   ASSERT_TRUE(capture::queue_take(queue, item));
   EXPECT_EQ(item, 1);
   giver.join();
+  EXPECT_EQ(capture::queue_givers_waiting(queue), 0);
   ASSERT_TRUE(capture::queue_take(queue, item));
   EXPECT_EQ(item, 2);
   EXPECT_EQ(queue.cost, 0u);

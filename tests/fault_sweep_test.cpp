@@ -260,6 +260,34 @@ std::string ending_of(const expected_outcome &want, const std::string &call) {
          std::to_string(want.sound) + "/" + std::to_string(want.at_16_bits);
 }
 
+// The deal of the calls over the parts, the same in every part: each call up to the end of the
+// show's first step but the calibration's goes to the parts in turn, and a part fails the first
+// of each ending it is dealt and a sample of the rest. Worked out again over the run's calls, it
+// tells each part what the sweep as a whole failed.
+struct sweep_deal {
+  test_support::test_host_settings settings;
+  int calibration_end_flip = 0;
+  int picked = 0;
+  std::vector<std::set<std::string>> endings_failed =
+      std::vector<std::set<std::string>>(sweep_parts);
+  std::vector<int> sampled = std::vector<int>(sweep_parts);
+};
+
+// The part that fails call `c` (met in the run's order), or -1 when no part does.
+int failing_part(sweep_deal &deal, const swept_call &c) {
+  if (c.peeks_before > 0)
+    return -1; // the first step is over
+  bool calibration_frame = c.call == "BltFast" && c.nth > int(opening.bltfast.size()) &&
+                           c.flips_before < deal.calibration_end_flip;
+  if (calibration_frame)
+    return -1;
+  const int part = deal.picked++ % sweep_parts;
+  std::string ending = ending_of(expected_for(c, DDERR_GENERIC, deal.settings), c.call);
+  bool fails = deal.endings_failed[std::size_t(part)].insert(ending).second ||
+               deal.sampled[std::size_t(part)]++ % sanitizer_sample == 0;
+  return fails ? part : -1;
+}
+
 class FaultSweep : public testing::TestWithParam<int> {};
 
 TEST_P(FaultSweep, EveryCallThatCanFailEndsAsTheRulesSay) {
@@ -275,18 +303,10 @@ TEST_P(FaultSweep, EveryCallThatCanFailEndsAsTheRulesSay) {
   options.timeout_seconds = 1800;
   fault_sweep_options sweep;
   sweep.result = DDERR_GENERIC;
-  int picked = 0, sampled = 0, leak_sampled = 0;
-  std::set<std::string> endings_failed, endings_checked;
-  sweep.fail = [&](const swept_call &c) {
-    if (c.peeks_before > 0)
-      return false; // the first step is over
-    bool calibration_frame = c.call == "BltFast" && c.nth > int(opening.bltfast.size()) &&
-                             c.flips_before < calibration_end_flip;
-    if (calibration_frame || picked++ % sweep_parts != part)
-      return false;
-    std::string ending = ending_of(expected_for(c, sweep.result, settings), c.call);
-    return endings_failed.insert(ending).second || sampled++ % sanitizer_sample == 0;
-  };
+  sweep_deal deal{settings, calibration_end_flip};
+  sweep.fail = [&](const swept_call &c) { return failing_part(deal, c) == part; };
+  int leak_sampled = 0;
+  std::set<std::string> endings_checked;
   sweep.check_leaks = [&](const swept_call &c) {
     std::string ending = ending_of(expected_for(c, sweep.result, settings), c.call);
     return endings_checked.insert(ending).second || leak_sampled++ % 4 == 0;
@@ -296,10 +316,15 @@ TEST_P(FaultSweep, EveryCallThatCanFailEndsAsTheRulesSay) {
 
   ASSERT_EQ(result.whole.signal, "");
   ASSERT_EQ(result.whole.exit_code, 0) << result.whole.stderr_text;
-  std::map<std::string, int> met, failed;
+  std::map<std::string, int> met, failed, failed_in_sweep;
+  sweep_deal dealt_again{settings, calibration_end_flip};
   int swept = 0, unknown = 0, leaks_checked = 0;
   for (const swept_call &c : result.calls) {
     ++met[c.call];
+    const int failed_by = failing_part(dealt_again, c);
+    if (failed_by >= 0)
+      ++failed_in_sweep[c.call];
+    EXPECT_EQ(c.failed, failed_by == part) << describe(c) << ": dealt otherwise in the run";
     if (!c.failed)
       continue;
     ++failed[c.call];
@@ -313,19 +338,22 @@ TEST_P(FaultSweep, EveryCallThatCanFailEndsAsTheRulesSay) {
   }
   std::string counts;
   for (const auto &[call, count] : met)
-    counts +=
-        "  " + call + ": " + std::to_string(failed[call]) + " of " + std::to_string(count) + "\n";
+    counts += "  " + call + ": " + std::to_string(failed[call]) + " of " + std::to_string(count) +
+              " (" + std::to_string(failed_in_sweep[call]) + " in all parts)\n";
   std::printf("Calls swept: %d in part %d of %d (%d with no rule of their own, %d checked for "
               "leaks)\n%s",
               swept, part + 1, sweep_parts, unknown, leaks_checked, counts.c_str());
-  // Every call of the platform that can fail in these phases is met in the run.
+  // Every call of the platform that can fail in these phases is met in the run, and failed in
+  // one part of the sweep or another.
   std::istringstream kinds(
       "RegisterClassA CreateWindowExA DirectDrawCreate SetCooperativeLevel QueryInterface "
       "SetDisplayMode CreateSurface GetPixelFormat GetAttachedSurface Blt GetSurfaceDesc"
       " LoadImageA CreateCompatibleDC GetDC BitBlt xm_init_output xm_file_open xm_file_read "
       "xm_play Flip BltFast");
-  for (std::string call; kinds >> call;)
+  for (std::string call; kinds >> call;) {
     EXPECT_GT(met[call], 0) << call << " was never met";
+    EXPECT_GT(failed_in_sweep[call], 0) << call << " was never failed in the sweep";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Parts, FaultSweep, testing::Range(0, sweep_parts),

@@ -276,12 +276,13 @@ std::vector<music_case> music_cases() {
       {"AnImpulseTrackerModule", with_bytes([] { return as_string(impulse_tracker_module()); })},
   };
   // A module cut short plays what it has where libopenmpt decodes it: the first tenth ends just
-  // past the patterns, inside the first samples.
+  // past the patterns, inside the first samples. At nine tenths only samples the opening's notes
+  // do not use are cut, and the device must get the music.
   for (int tenths = 1; tenths <= 9; ++tenths) {
     std::string whole = kavrin();
     std::string cut = whole.substr(0, whole.size() * std::size_t(tenths) / 10);
     cases.push_back({"CutAt" + std::to_string(tenths) + "Tenths", with_bytes([cut] { return cut; }),
-                     libopenmpt_accepts(cut), false});
+                     libopenmpt_accepts(cut), tenths == 9});
   }
   return cases;
 }
@@ -318,9 +319,13 @@ TEST(MusicFileMemoryOnXvfb, HalfAGibibyteBeginningAsTheModuleCostsNoMoreThanNoFi
   intro_on_screen without, with_big_file;
   ASSERT_EQ(without.screen_error(), "");
   ASSERT_EQ(with_big_file.screen_error(), "");
+  bool made = false;
   for (const music_case &c : music_cases())
-    if (c.name == "HalfAGibibyteBeginningAsTheModule")
+    if (c.name == "HalfAGibibyteBeginningAsTheModule") {
       c.make(with_big_file.folder() + "/kavrin.dat");
+      made = true;
+    }
+  ASSERT_TRUE(made) << "no music case HalfAGibibyteBeginningAsTheModule";
   std::thread beside([&] { without.run_to_the_show_and_escape(); });
   with_big_file.run_to_the_show_and_escape();
   beside.join();

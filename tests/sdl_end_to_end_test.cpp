@@ -328,8 +328,7 @@ int view_shown(const test_support::screen_image &shown) {
 
 // As a user sees it, slowed to 10 flips a second so that screenshots catch each effect: the fade
 // colours, the slide-in halfway, the name being revealed, and after it the whole opening and the
-// show with the logo and the name in place. (Without a show the run ends by itself after the
-// opening.)
+// show with the logo and the name in place, running until Escape ends it.
 TEST_F(StandInOnXvfb, TheOpeningShowsOnTheScreenAndTheShowFollows) {
   const test_support::opening_phases phases =
       test_support::phases_of(platform::pixel_layout::rgb888);
@@ -353,6 +352,11 @@ TEST_F(StandInOnXvfb, TheOpeningShowsOnTheScreenAndTheShowFollows) {
       seen.push_back(view);
     show = view == -1;
   }
+  // The show goes on until Escape: past the calibration, which shows the logo and the name in
+  // place too, by three seconds at this rate.
+  for (auto goes_on = clock_type::now() + 3s;
+       show && !intro.ended(run) && clock_type::now() < goes_on;)
+    std::this_thread::sleep_for(20ms);
   const bool ended_by_itself = run.finished;
   test_support::run_xdotool(*server_, {"key", "Escape"});
   if (!run.finished)
@@ -368,10 +372,9 @@ TEST_F(StandInOnXvfb, TheOpeningShowsOnTheScreenAndTheShowFollows) {
   EXPECT_TRUE(saw(phases.slide_in_first + 29, phases.slide_in_first + 49)) << "no middle slide-in";
   EXPECT_TRUE(saw(phases.name_reveal_first, phases.last)) << "no name reveal";
   // Right after the reveal the logo and the name stay in place, and the show goes on under
-  // them. A run without a show ends with the opening's last flip, too soon for a screenshot.
-  if (!ended_by_itself) {
-    EXPECT_TRUE(show) << "no show with the logo and the name after the opening";
-  }
+  // them until Escape.
+  EXPECT_TRUE(show) << "no show with the logo and the name after the opening";
+  EXPECT_FALSE(ended_by_itself) << "the run ended before Escape";
   // The opening only goes forwards, and the show comes after it.
   EXPECT_TRUE(std::is_sorted(seen.begin(), std::find(seen.begin(), seen.end(), -1)));
 }

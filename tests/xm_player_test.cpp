@@ -434,6 +434,80 @@ TEST_F(XmPlayerTest, RefusesWhatIsNotAnExtendedModuleAndClosesIt) {
   }
 }
 
+// A stream that only the open callback knows, as on Windows and in the browser, where nothing
+// measures a file before it is read: a module followed by zeros up to `size` bytes, or without
+// end. An endless one stops after twice the bound all the same, so that a player that reads on
+// fails the test instead of filling the memory.
+struct module_stream {
+  std::vector<std::uint8_t> module;
+  std::uint64_t size = 0;
+  std::uint64_t served = 0;
+  bool open = false;
+};
+module_stream g_stream;
+const std::uint64_t endless = ~std::uint64_t(0);
+const std::uint64_t stream_stop = 2 * xm::largest_module;
+
+xm_file_handle stream_open(const char *name) {
+  if (std::string(name) != "a stream" || g_stream.open)
+    return 0;
+  g_stream.open = true;
+  g_stream.served = 0;
+  return 5;
+}
+int stream_close(xm_file_handle handle) {
+  if (handle != 5 || !g_stream.open)
+    return -1;
+  g_stream.open = false;
+  return 0;
+}
+int stream_read(void *buffer, int count, xm_file_handle handle) {
+  if (handle != 5 || count <= 0)
+    return 0;
+  const std::uint64_t end = std::min(g_stream.size, stream_stop);
+  const int n = int(std::min<std::uint64_t>(std::uint64_t(count), end - g_stream.served));
+  auto *bytes = static_cast<std::uint8_t *>(buffer);
+  std::fill_n(bytes, n, std::uint8_t(0));
+  if (g_stream.served < g_stream.module.size())
+    std::copy_n(g_stream.module.begin() + std::ptrdiff_t(g_stream.served),
+                std::min<std::uint64_t>(std::uint64_t(n), g_stream.module.size() - g_stream.served),
+                bytes);
+  g_stream.served += std::uint64_t(n);
+  return n;
+}
+int stream_seek(xm_file_handle, int, signed char) { return -1; }
+int stream_tell(xm_file_handle handle) { return handle == 5 ? int(g_stream.served) : -1; }
+
+// The bound holds while the file is read: exactly the largest module is taken, one byte more is
+// refused, and an endless stream is read no further than one piece (64 KiB) past the bound.
+TEST_F(XmPlayerTest, ReadsNoFurtherThanTheLargestModuleThroughTheCallbacks) {
+  struct stream_case {
+    const char *what;
+    std::uint64_t size;
+    bool loads;
+  };
+  const stream_case cases[] = {
+      {"the module alone", tone_song().size(), true},
+      {"the module padded to the largest size", xm::largest_module, true},
+      {"one byte over the largest size", xm::largest_module + 1, false},
+      {"an endless stream", endless, false},
+  };
+  xm_set_file_callbacks(stream_open, stream_close, stream_read, stream_seek, stream_tell);
+  g_stream.module = tone_song();
+  for (const stream_case &c : cases) {
+    SCOPED_TRACE(c.what);
+    g_stream.size = c.size;
+    xm_song song = xm_load_song("a stream", nullptr);
+    EXPECT_EQ(song != nullptr, c.loads);
+    EXPECT_FALSE(g_stream.open) << "the stream is closed again";
+    EXPECT_LE(g_stream.served, xm::largest_module + 64 * 1024) << "read on past the bound";
+    if (c.size != endless)
+      EXPECT_EQ(g_stream.served, std::min(c.size, xm::largest_module + 1));
+    xm_free_song(song);
+  }
+  g_stream = module_stream();
+}
+
 // Modules of the other tracker formats, renamed: libopenmpt plays each, and the player refuses
 // each, the same way on every load.
 TEST_F(XmPlayerTest, RefusesModulesOfOtherFormatsThatLibopenmptPlays) {

@@ -20,6 +20,8 @@ template <typename Item> struct bounded_queue {
   bool closed = false;  // no more items come: the takers end once it is empty
   bool refused = false; // a taker failed: no more items are taken in
   bool stalled = false; // it stayed full for as long as a giver would wait
+
+  int givers_waiting = 0; // givers waiting for room at this moment
 };
 
 enum class put_outcome { queued, refused, stalled };
@@ -33,12 +35,14 @@ put_outcome queue_put(bounded_queue<Item> &queue, Item item, std::size_t cost,
   auto room = [&] {
     return queue.refused || queue.items.empty() || queue.cost + cost <= queue.most_cost;
   };
+  ++queue.givers_waiting;
   if (patience.count() > 0) {
     if (!queue.room_free.wait_for(held, patience, room))
       queue.refused = queue.stalled = true;
   } else {
     queue.room_free.wait(held, room);
   }
+  --queue.givers_waiting;
   if (queue.refused)
     return queue.stalled ? put_outcome::stalled : put_outcome::refused;
   queue.items.emplace_back(std::move(item), cost);
@@ -65,6 +69,12 @@ template <typename Item> void queue_refuse(bounded_queue<Item> &queue) {
   std::lock_guard<std::mutex> held(queue.lock);
   queue.refused = true;
   queue.room_free.notify_all();
+}
+
+// How many givers wait for room now.
+template <typename Item> int queue_givers_waiting(bounded_queue<Item> &queue) {
+  std::lock_guard<std::mutex> held(queue.lock);
+  return queue.givers_waiting;
 }
 
 template <typename Item> bool queue_refused(bounded_queue<Item> &queue) {

@@ -11,12 +11,14 @@
 //   CPU set), at real-time priority so that no program of the machine delays it, wakes every
 //   millisecond and notes each wake 4 ms late or more. Without that priority the intro's own
 //   threads could delay it, so the run cannot be judged and fails. A blank the intro missed within
-//   a blank of such a stall is the machine's. So is one while the intro waited for the disk to read
-//   back a page of its own that the system had taken (its major page faults, sampled every 100 ms),
-//   and one while the display stack (the intro's threads, the software renderer's among them, and
-//   the X server's) waited 4 ms or more for a processor in a blank when processors of the intro's
-//   set stood idle as long: the system then had a free processor and work ready, and did not
-//   bring them together (the kernel's own counts, sampled every 2 ms). Every other missed blank
+//   a blank of such a stall is the machine's. So is one in whose blank the intro waited for the
+//   disk to read back a page of its own that the system had taken (a major page fault), and one
+//   in whose blank the display stack (the intro's threads, the software renderer's among them, and
+//   the X server's) waited 4 ms or more for a processor at the same time as a processor of the
+//   intro's set stood idle: the system then had a free processor and work ready, and did not bring
+//   them together. Both from the kernel's own counts, sampled every 2 ms; the wait and the idle
+//   time must overlap within the same samples, so that the intro's own threads crowding the
+//   processors and then idling, a slow frame of its own, excuse nothing. Every other missed blank
 //   fails the run, those beyond the gaps the intro lists included.
 // - SDL's disk audio is no clock: it sleeps 23 ms for each 1024-frame buffer (23.2 ms of sound)
 //   and then mixes and writes it, so its file runs ahead of or behind the wall clock by a
@@ -28,6 +30,7 @@
 #include "support/files.h"
 #include "support/intro_process.h"
 #include "support/opening_frames.h"
+#include "support/waited_beside_idle.h"
 #include "support/xvfb_server.h"
 #include "xm_player.h"
 
@@ -39,6 +42,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <map>
 #include <mutex>
@@ -157,17 +161,17 @@ private:
 };
 
 // The display stack (the intro's threads, the renderer's among them, and the X server's) at one
-// moment: how long its threads had been ready to run but waiting for a processor, and how long
-// the processors had stood idle, since the watch began.
+// moment: the longest wait of one of its threads and the longest idle time of one processor since
+// the sample before, and the intro's major page faults so far.
 struct stack_sample {
   std::int64_t at_ns;
-  std::int64_t waited_ns;
-  std::int64_t idle_ns;
+  test_support::stack_interval since_before;
+  long long major_faults;
 };
 
 // Samples the display stack every 2 ms from the kernel's own counts: each thread's time waiting
-// to run (/proc/PID/task/TID/schedstat) and the time idle of each processor of `cpus` (cpuidle,
-// microseconds).
+// to run (/proc/PID/task/TID/schedstat), the time idle of each processor of `cpus` (cpuidle,
+// microseconds) and the major page faults of the first process of `pids` (the intro).
 class stack_watch {
 public:
   stack_watch(std::vector<int> pids, const std::vector<int> &cpus) : pids_(std::move(pids)) {
@@ -180,7 +184,8 @@ public:
           break;
         states.push_back(path);
       }
-      idle_files_.insert(idle_files_.end(), states.begin(), states.end());
+      if (!states.empty())
+        idle_files_.push_back(states);
     }
     sampler_ = std::thread(&stack_watch::watch, this);
   }
@@ -222,12 +227,35 @@ private:
     return value;
   }
 
+  // The major page faults of process `pid` so far (/proc/PID/stat, field 12); 0 once it is gone.
+  static long long major_faults_of(int pid) {
+    char text[1024];
+    const int file = ::open(("/proc/" + std::to_string(pid) + "/stat").c_str(), O_RDONLY);
+    if (file < 0)
+      return 0;
+    const ssize_t got = ::read(file, text, sizeof text - 1);
+    ::close(file);
+    if (got <= 0)
+      return 0;
+    text[got] = '\0';
+    // The command's name, field 2, is in parentheses and may hold spaces: fields count from the
+    // last parenthesis, the state (field 3) first.
+    const char *at = std::strrchr(text, ')');
+    for (int field = 3; at && field <= 12; ++field)
+      at = std::strchr(at + 1, ' ');
+    return at ? std::atoll(at + 1) : 0;
+  }
+
   void watch() {
-    // Threads come and go; each one's growth since the last sample is added, so the totals
-    // never fall when one ends.
+    // Threads come and go; a thread's wait counts from the first sample that saw it.
     std::map<int, std::int64_t> last_waited; // by thread id, unique across processes
-    std::int64_t waited_ns = 0;
+    std::vector<std::int64_t> last_idle_us(idle_files_.size(), -1);
+    std::int64_t last_began_ns = 0;
     while (!stopping_) {
+      // Each count is read at its own moment: the interval runs from the start of the reading
+      // before to the end of this one, so that every count's own growth lies within it.
+      const std::int64_t began_ns = unix_ns();
+      test_support::stack_interval interval;
       std::map<int, std::int64_t> now_waited;
       for (int pid : pids_) {
         const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
@@ -240,16 +268,27 @@ private:
             continue;
           const std::int64_t waited = number_in(tasks + "/" + task->d_name + "/schedstat", 1);
           auto last = last_waited.find(id);
-          waited_ns += waited - (last == last_waited.end() ? waited : last->second);
+          if (last != last_waited.end())
+            interval.longest_thread_wait_ns =
+                std::max(interval.longest_thread_wait_ns, waited - last->second);
           now_waited[id] = waited;
         }
         closedir(list);
       }
       last_waited.swap(now_waited);
-      std::int64_t idle_us = 0;
-      for (const std::string &path : idle_files_)
-        idle_us += number_in(path, 0);
-      samples_.push_back({unix_ns(), waited_ns, idle_us * 1000});
+      for (std::size_t cpu = 0; cpu < idle_files_.size(); ++cpu) {
+        std::int64_t idle_us = 0;
+        for (const std::string &path : idle_files_[cpu])
+          idle_us += number_in(path, 0);
+        if (last_idle_us[cpu] >= 0)
+          interval.longest_processor_idle_ns =
+              std::max(interval.longest_processor_idle_ns, (idle_us - last_idle_us[cpu]) * 1000);
+        last_idle_us[cpu] = idle_us;
+      }
+      const std::int64_t at_ns = unix_ns();
+      interval.length_ns = last_began_ns ? at_ns - last_began_ns : 0;
+      last_began_ns = began_ns;
+      samples_.push_back({at_ns, interval, major_faults_of(pids_.front())});
       std::this_thread::sleep_for(2ms);
     }
     timespec own{};
@@ -258,17 +297,17 @@ private:
   }
 
   std::vector<int> pids_;
-  std::vector<std::string> idle_files_;
+  std::vector<std::vector<std::string>> idle_files_; // each processor's idle states
   std::atomic<bool> stopping_{false};
   std::vector<stack_sample> samples_;
   std::int64_t own_cpu_ns_ = 0;
   std::thread sampler_;
 };
 
-// How long, over the blank before moment `at_ns` (from the samples around it), the display stack
-// waited for a processor and the processors stood idle; {-1, -1} without samples there.
-std::pair<std::int64_t, std::int64_t> stack_over_blank(const std::vector<stack_sample> &samples,
-                                                       std::int64_t at_ns) {
+// The samples around the blank before moment `at_ns`: the last one before it began and the first
+// one after it ended; {nullptr, nullptr} without samples there.
+std::pair<const stack_sample *, const stack_sample *>
+samples_around_blank(const std::vector<stack_sample> &samples, std::int64_t at_ns) {
   auto after = std::lower_bound(
       samples.begin(), samples.end(), at_ns,
       [](const stack_sample &sample, std::int64_t at) { return sample.at_ns < at; });
@@ -276,17 +315,37 @@ std::pair<std::int64_t, std::int64_t> stack_over_blank(const std::vector<stack_s
       samples.begin(), samples.end(), at_ns - blank_ns,
       [](std::int64_t at, const stack_sample &sample) { return at < sample.at_ns; });
   if (after == samples.end() || before == samples.begin())
-    return {-1, -1};
+    return {nullptr, nullptr};
   --before;
-  return {after->waited_ns - before->waited_ns, after->idle_ns - before->idle_ns};
+  return {&*before, &*after};
+}
+
+// The samples' intervals that cover the blank before `at_ns`; none without samples there.
+std::vector<test_support::stack_interval>
+intervals_over_blank(const std::vector<stack_sample> &samples, std::int64_t at_ns) {
+  const auto [before, after] = samples_around_blank(samples, at_ns);
+  std::vector<test_support::stack_interval> intervals;
+  if (before)
+    for (const stack_sample *sample = before + 1; sample <= after; ++sample)
+      intervals.push_back(sample->since_before);
+  return intervals;
 }
 
 // Whether the display stack waited 4 ms or more for a processor over the blank before `at_ns`
-// while processors stood idle as long: the frame's work was ready and a processor free, and the
-// system did not put the one on the other.
-bool waited_beside_idle_processor(const std::vector<stack_sample> &samples, std::int64_t at_ns) {
-  const auto [waited_ns, idle_ns] = stack_over_blank(samples, at_ns);
-  return waited_ns >= noted_ns && idle_ns >= noted_ns;
+// while a processor stood idle: the frame's work was ready and a processor free, and the system
+// did not put the one on the other.
+bool waited_beside_idle_processor(const stack_watch &stack, std::int64_t at_ns) {
+  return stack.sees_idle_time() &&
+         test_support::waited_beside_idle(intervals_over_blank(stack.samples(), at_ns), noted_ns);
+}
+
+// Whether the intro waited for the disk to give back a page of its own in the blank before
+// `at_ns`. The kernel counts the fault once the page is back: a wait that began in that blank is
+// counted up to two blanks after it.
+bool read_a_page_back(const std::vector<stack_sample> &samples, std::int64_t at_ns) {
+  const stack_sample *before = samples_around_blank(samples, at_ns).first;
+  const stack_sample *after = samples_around_blank(samples, at_ns + 2 * blank_ns).second;
+  return before && after && after->major_faults > before->major_faults;
 }
 
 // Whether blank moment `at_ns` fell within a blank of a stall the sleepers saw.
@@ -297,15 +356,16 @@ bool during_stall(const std::vector<stall> &stalls, std::int64_t at_ns) {
   return false;
 }
 
-// The display stack's wait and the processors' idle time over the blank before `at_ns`, for a
-// report.
+// The display stack's wait beside an idle processor over the blank before `at_ns`, for a report.
 std::string stack_over_blank_text(const std::vector<stack_sample> &samples, std::int64_t at_ns) {
-  const auto [waited_ns, idle_ns] = stack_over_blank(samples, at_ns);
+  std::int64_t beside_idle_ns = 0;
+  for (const test_support::stack_interval &interval : intervals_over_blank(samples, at_ns))
+    beside_idle_ns += test_support::waited_beside_idle_ns(interval);
   char text[128];
   std::snprintf(text, sizeof text,
-                "over the blank before it the display stack waited %.1f ms for a processor, "
-                "processors idle %.1f ms",
-                double(waited_ns) / 1e6, double(idle_ns) / 1e6);
+                "over the blank before it the display stack waited %.1f ms for a processor while "
+                "one stood idle",
+                double(beside_idle_ns) / 1e6);
   return text;
 }
 
@@ -397,18 +457,9 @@ int main(int argc, char **argv) {
   // Both devices' files over the same stretch of the show, from its 30th second to the end.
   long long pace_bytes_from = -1, music_bytes_from = 0;
   std::int64_t pace_from_ns = 0;
-  // When the intro had to wait for the disk to give back a page the system had taken from it.
-  std::vector<std::int64_t> page_reads;
-  long long major_faults = -1; // none read yet
   for (auto end = started + std::chrono::seconds(seconds);
        std::chrono::steady_clock::now() < end;) {
-    for (int tick = 0; tick < 10; ++tick) {
-      std::this_thread::sleep_for(100ms);
-      const long long faults = intro.major_faults();
-      if (major_faults >= 0 && faults > major_faults)
-        page_reads.push_back(unix_ns());
-      major_faults = std::max(major_faults, faults);
-    }
+    std::this_thread::sleep_for(1s);
     if (intro.ended(run))
       break;
     // Resident memory from the show's 30th second on: by then every buffer is in use.
@@ -459,14 +510,11 @@ int main(int argc, char **argv) {
   std::string unexplained;
   for (long long blank : missed) {
     const std::int64_t at_ns = first_flip_ns + (blank - first_blank) * 1'000'000'000 / refresh_hz;
-    bool page_read = false;
-    for (std::int64_t read_ns : page_reads)
-      page_read = page_read || (at_ns >= read_ns - 150'000'000 && at_ns <= read_ns + 50'000'000);
     if (during_stall(watch.stalls(), at_ns))
       ++missed_in_stalls;
-    else if (page_read)
+    else if (read_a_page_back(stack.samples(), at_ns))
       ++missed_on_page_reads;
-    else if (waited_beside_idle_processor(stack.samples(), at_ns))
+    else if (waited_beside_idle_processor(stack, at_ns))
       ++missed_beside_idle;
     else
       unexplained += " " + std::to_string(blank) + " (" +
@@ -474,6 +522,9 @@ int main(int argc, char **argv) {
                      nearest_stall(watch.stalls(), at_ns) + ", " +
                      stack_over_blank_text(stack.samples(), at_ns) + ")";
   }
+  std::size_t page_reads = 0; // samples over which the intro's major page faults grew
+  for (std::size_t i = 1; i < stack.samples().size(); ++i)
+    page_reads += stack.samples()[i].major_faults > stack.samples()[i - 1].major_faults;
   std::int64_t longest_stall_ns = 0;
   for (const stall &held : watch.stalls())
     longest_stall_ns = std::max(longest_stall_ns, held.late_ns);
@@ -491,9 +542,9 @@ int main(int argc, char **argv) {
               missed.size(), missed_in_stalls);
   std::printf("%lld missed while the intro waited for the disk to give back a page of its own "
               "(%zu moments with such a wait)\n",
-              missed_on_page_reads, page_reads.size());
-  std::printf("%lld missed while the display stack waited 4 ms or more for a processor and "
-              "processors stood idle as long (%zu samples in %.1f s of processor time%s)\n",
+              missed_on_page_reads, page_reads);
+  std::printf("%lld missed while the display stack waited 4 ms or more for a processor while a "
+              "processor stood idle (%zu samples in %.1f s of processor time%s)\n",
               missed_beside_idle, stack.samples().size(), double(stack.own_cpu_ns()) / 1e9,
               stack.sees_idle_time() ? "" : "; no idle times here");
   std::printf("the machine held a processor %zu times (4 ms or more; the longest "
