@@ -60,7 +60,10 @@ log=$root/tmp/run.log
 start_ns=$(date +%s%N)
 chroot "$root" /usr/bin/env -i HOME=/root PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
   DISPLAY="$display" BREVANTIC_FRAME_STATS=/tmp/frame-stats \
-  /bin/bash -c 'cd /project && exec ./run.sh' >"$log" 2>&1 &
+  /bin/bash -c 'cd /project && exec ./run.sh' > >(
+  # Each line of its output with the time it came, to say where the time went.
+  while IFS= read -r line; do printf '%s %s\n' "$(date +%s%N)" "$line"; done >"$log"
+) 2>&1 &
 run=$!
 
 window_ns=
@@ -91,6 +94,13 @@ seconds() { awk -v ns="$1" 'BEGIN { printf "%.1f", ns / 1e9 }'; }
 echo "Commit $(git -C "$here" rev-parse --short "$commit"), fresh Debian 12 minbase root, $(nproc) processors:"
 echo "  ./run.sh to the first flip:  $(seconds $((first_flip_ns - start_ns))) s"
 echo "  ./run.sh to the window:      $(seconds $((window_ns - start_ns))) s (seen by polling every 0.1 s)"
+line_at() { # PATTERN: the time of the first line of run.sh's output that matches
+  awk -v pattern="$1" '$0 ~ pattern { print $1; exit }' "$log"
+}
+build_ns=$(line_at '^[0-9]+ \[1/[0-9]+\]')
+[ -z "$build_ns" ] ||
+  echo "  ./run.sh to the build's start: $(seconds $((build_ns - start_ns))) s (installs, then CMake's configure)"
 echo "  packages installed:          $(chroot "$root" dpkg-query -W -f='${Status}\n' | grep -c 'install ok installed') (minbase has $(
   if [ -n "${BREVANTIC_PRISTINE_ROOT:-}" ]; then chroot "$BREVANTIC_PRISTINE_ROOT" dpkg-query -W -f='${Status}\n' | grep -c 'install ok installed'; else echo '?'; fi))"
-echo "  build steps:                 $(grep -c '^\[[0-9]*/[0-9]*\]' "$log" || true)"
+echo "  build steps:                 $(grep -cE '^[0-9]+ \[[0-9]+/[0-9]+\]' "$log" || true)"
+echo "  load average at the end:     $(cut -d' ' -f1-3 /proc/loadavg)"
