@@ -36,8 +36,8 @@ if [ "$mode" = full ] || [ "$mode" = --install ]; then
     changes+=", adds the arm64 architecture to dpkg (apt may then upgrade some amd64 libraries)"
     [ "$mode" = --install ] || changes+=", registers qemu-aarch64 with binfmt_misc"
   fi
-  [ "$mode" = --install ] ||
-    changes+=", builds libopenmpt into ${BREVANTIC_CACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/brevantic}"
+  cache=${BREVANTIC_CACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/brevantic}
+  [ "$mode" = --install ] || changes+=", builds libopenmpt into $cache"
 fi
 echo "This run changes the machine (what is done already is left as it is): it $changes." \
   "How to undo each: docs/testing.md, \"What it changes on the machine\"."
@@ -64,8 +64,8 @@ asan_dir="$BREVANTIC_ROOT/build-asan"
 test_shards=16
 # Only what its suite runs: the test program, the programs it starts and the installed files.
 sanitizer_build() {
-  cmake -S "$BREVANTIC_ROOT" -B "$asan_dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBREVANTIC_TESTS=ON \
-    -DBREVANTIC_SANITIZE=ON -DBREVANTIC_TEST_SHARDS="$test_shards" >/dev/null
+  cmake -S "$BREVANTIC_ROOT" -B "$asan_dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+    -DBREVANTIC_TESTS=ON -DBREVANTIC_SANITIZE=ON -DBREVANTIC_TEST_SHARDS="$test_shards" >/dev/null
   cmake --build "$asan_dir" --parallel "$(nproc)" --target brevantic_tests brevantic-intro \
     brevantic-capture install_files
 }
@@ -122,7 +122,7 @@ brevantic_phase "fuzz build" brevantic_fuzz_build "$BREVANTIC_ROOT/build-fuzz"
 if [ "$arm64" -eq 1 ]; then
   # Only what its tests run: the test program, the capture program and the installed files.
   brevantic_phase "arm64 build" "$BREVANTIC_ROOT/scripts/arm64_build.sh" \
-    -DBREVANTIC_NATIVE_BUILD="$dir" -DBREVANTIC_TEST_SHARDS="$test_shards" \
+    -DBREVANTIC_NATIVE_BUILD="$dir" -DBREVANTIC_TESTS=ON -DBREVANTIC_TEST_SHARDS="$test_shards" \
     brevantic_tests brevantic-intro brevantic-capture install_files
 fi
 brevantic_wait "libopenmpt for Windows i686"
