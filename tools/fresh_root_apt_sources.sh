@@ -6,7 +6,11 @@
 # `apt-get source` fetch libopenmpt's source package, as scripts/libopenmpt.sh does. Run as root
 # on a Debian machine with debootstrap:
 #
-#   tools/fresh_root_apt_sources.sh
+#   tools/fresh_root_apt_sources.sh                   # the apt step alone, in each layout
+#   tools/fresh_root_apt_sources.sh --test-install    # ./test.sh --install, one-line layout
+#
+# With --test-install the root with a one-line sources.list runs the whole of ./test.sh's
+# installs instead (every package of a whole run, a few GB of downloads).
 #
 # BREVANTIC_PRISTINE_ROOT: a root made by `debootstrap --variant=minbase bookworm` before, copied
 # for each layout instead of a new debootstrap. The roots are removed after.
@@ -23,6 +27,21 @@ Suites: bookworm
 Components: main
 Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg"
 layouts=(one-line one-line-with-deb-src deb822 deb822-with-deb-src)
+step='
+    set -e
+    source /project/scripts/common.sh
+    apt-get update -qq
+    brevantic_enable_sources
+    brevantic_apt_update_if_stale
+    cd "$(mktemp -d)"
+    apt-get source -qq --download-only libopenmpt >/dev/null
+    ls libopenmpt_*.dsc
+    ls /etc/apt/sources.list.d/'
+if [ "${1:-}" = --test-install ]; then
+  layouts=(one-line)
+  step='cd /project && ./test.sh --install && ls /etc/apt/sources.list.d/ &&
+    du -sh --exclude=/project --exclude=/proc /'
+fi
 
 root=
 cleanup() {
@@ -52,18 +71,10 @@ for layout in "${layouts[@]}"; do
   mount --bind "$here" "$root/project"
   mount -t proc proc "$root/proc"
   status=0
-  chroot "$root" /usr/bin/env -i HOME=/root PATH=/usr/sbin:/usr/bin:/sbin:/bin /bin/bash -c '
-    set -e
-    source /project/scripts/common.sh
-    apt-get update -qq
-    brevantic_enable_sources
-    brevantic_apt_update_if_stale
-    cd "$(mktemp -d)"
-    apt-get source -qq --download-only libopenmpt >/dev/null
-    ls libopenmpt_*.dsc
-    ls /etc/apt/sources.list.d/' >"$root.log" 2>&1 || status=$?
+  chroot "$root" /usr/bin/env -i HOME=/root PATH=/usr/sbin:/usr/bin:/sbin:/bin \
+    /bin/bash -c "$step" >"$root.log" 2>&1 || status=$?
   if [ "$status" -eq 0 ]; then
-    echo "$layout: passed ($(tr '\n' ' ' <"$root.log"))"
+    echo "$layout: passed ($(grep -v '^W: Download is performed unsandboxed' "$root.log" | tr '\n' ' '))"
   else
     echo "$layout: FAILED (status $status):"
     sed 's/^/    /' "$root.log"
