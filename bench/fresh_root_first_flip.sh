@@ -16,8 +16,8 @@
 # is there and the show has started, Escape and a click end the run, which writes the statistics.
 # It prints the figure and where the time went; the root is removed after (KEEP_ROOT=1 keeps it).
 set -euo pipefail
-commit=${1:-HEAD}
 here=$(cd "$(dirname "$0")/.." && pwd)
+commit=$(git -C "$here" rev-parse --short "${1:-HEAD}")
 roots=${BREVANTIC_ROOTS:-/work/roots}
 root=$roots/first-flip-$$
 display=:$((60 + $$ % 100))
@@ -56,11 +56,13 @@ mkdir -p "$root/tmp/.X11-unix"
 for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.1; done
 mount --bind /tmp/.X11-unix "$root/tmp/.X11-unix"
 
+installed_packages() { chroot "$root" dpkg-query -W -f='${Status}\n' | grep -c 'install ok installed'; }
+minbase=$(installed_packages)
 log=$root/tmp/run.log
 start_ns=$(date +%s%N)
-chroot "$root" /usr/bin/env -i HOME=/root PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
+chroot "$root" /usr/bin/env -i HOME=/root PATH=/usr/sbin:/usr/bin:/sbin:/bin \
   DISPLAY="$display" BREVANTIC_FRAME_STATS=/tmp/frame-stats \
-  /bin/bash -c 'cd /project && exec ./run.sh' > >(
+  /bin/bash -c 'cd /project && ./run.sh; status=$?; times >/tmp/times; exit $status' > >(
   # Each line of its output with the time it came, to say where the time went.
   while IFS= read -r line; do printf '%s %s\n' "$(date +%s%N)" "$line"; done >"$log"
 ) 2>&1 &
@@ -69,7 +71,8 @@ run=$!
 window_ns=
 for _ in $(seq 6000); do # 10 minutes at most
   if ! kill -0 "$run" 2>/dev/null; then break; fi
-  if [ -z "$window_ns" ] && DISPLAY=$display xdotool search --name '^Brevantic Intro$' >/dev/null 2>&1; then
+  if [ -z "$window_ns" ] &&
+    DISPLAY=$display xdotool search --name '^Brevantic Intro$' >/dev/null 2>&1; then
     window_ns=$(date +%s%N)
     ready=$((SECONDS + 20)) # past the opening, which takes no input
   fi
@@ -91,16 +94,17 @@ if [ -z "$first_flip_ns" ]; then
   exit 1
 fi
 seconds() { awk -v ns="$1" 'BEGIN { printf "%.1f", ns / 1e9 }'; }
-echo "Commit $(git -C "$here" rev-parse --short "$commit"), fresh Debian 12 minbase root, $(nproc) processors:"
+echo "Commit $commit, fresh Debian 12 minbase root, $(nproc) processors:"
 echo "  ./run.sh to the first flip:  $(seconds $((first_flip_ns - start_ns))) s"
-echo "  ./run.sh to the window:      $(seconds $((window_ns - start_ns))) s (seen by polling every 0.1 s)"
+echo "  ./run.sh to the window:      $(seconds $((window_ns - start_ns))) s (polled every 0.1 s)"
 line_at() { # PATTERN: the time of the first line of run.sh's output that matches
   awk -v pattern="$1" '$0 ~ pattern { print $1; exit }' "$log"
 }
 build_ns=$(line_at '^[0-9]+ \[1/[0-9]+\]')
 [ -z "$build_ns" ] ||
-  echo "  ./run.sh to the build's start: $(seconds $((build_ns - start_ns))) s (installs, then CMake's configure)"
-echo "  packages installed:          $(chroot "$root" dpkg-query -W -f='${Status}\n' | grep -c 'install ok installed') (minbase has $(
-  if [ -n "${BREVANTIC_PRISTINE_ROOT:-}" ]; then chroot "$BREVANTIC_PRISTINE_ROOT" dpkg-query -W -f='${Status}\n' | grep -c 'install ok installed'; else echo '?'; fi))"
+  echo "  ./run.sh to the build:       $(seconds $((build_ns - start_ns))) s (installs, configure)"
+echo "  packages:                    $minbase in the minbase root, $(installed_packages) after"
 echo "  build steps:                 $(grep -cE '^[0-9]+ \[[0-9]+/[0-9]+\]' "$log" || true)"
+# Beside a busy machine's wall clock: the processor time it took, to the end of the run.
+echo "  processor time, user system: $(tail -1 "$root/tmp/times") (run.sh and all it ran)"
 echo "  load average at the end:     $(cut -d' ' -f1-3 /proc/loadavg)"
