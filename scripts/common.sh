@@ -114,8 +114,11 @@ brevantic_apt_update_if_stale() {
 # brevantic_install_missing [more packages...]: one apt transaction for everything missing.
 brevantic_install_missing() {
   brevantic_enable_architectures "$@"
-  local missing=()
+  local missing=() package
+  local -A seen=() # the lists share some packages (dpkg-dev, the 32-bit MinGW compiler)
   for package in "${BREVANTIC_PACKAGES[@]}" "$@"; do
+    [ -z "${seen[$package]:-}" ] || continue
+    seen[$package]=1
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
       missing+=("$package")
   done
