@@ -5,7 +5,7 @@ include(GNUInstallDirs)
 
 # The icon as desktops take it, drawn from the intro's own icon resource.
 add_executable(icon_png tools/icon_png.cpp)
-target_link_libraries(icon_png PRIVATE brevantic_capture_code brevantic_platform_internals)
+target_link_libraries(icon_png PRIVATE brevantic_media brevantic_platform_internals)
 set(BREVANTIC_ICON_PNG ${PROJECT_BINARY_DIR}/brevantic-intro.png)
 add_custom_command(
   OUTPUT ${BREVANTIC_ICON_PNG}
@@ -29,10 +29,10 @@ foreach(page brevantic-intro.6 brevantic-capture.1)
 endforeach()
 add_custom_target(install_files ALL DEPENDS ${BREVANTIC_ICON_PNG} ${BREVANTIC_MAN_PAGES})
 
-# The installed intro finds its music from its own place, so any prefix works as the package's.
+# The installed programs find the music from their own place, so any prefix works as the package's.
 file(RELATIVE_PATH BREVANTIC_DATA_FROM_BIN ${CMAKE_INSTALL_FULL_BINDIR}
      ${CMAKE_INSTALL_FULL_DATADIR}/brevantic-intro)
-target_compile_definitions(brevantic-intro PRIVATE BREVANTIC_DATA_FROM_BIN="${BREVANTIC_DATA_FROM_BIN}")
+target_compile_definitions(brevantic_program PRIVATE BREVANTIC_DATA_FROM_BIN="${BREVANTIC_DATA_FROM_BIN}")
 
 install(TARGETS brevantic-intro brevantic-capture RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES kavrin.dat DESTINATION ${CMAKE_INSTALL_DATADIR}/brevantic-intro)

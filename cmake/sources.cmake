@@ -64,7 +64,6 @@ set(BREVANTIC_SDL_HOST_SOURCES
     src/platform/host/sdl/sdl_host.cpp
     src/platform/host/sdl/sdl_icon.cpp
     src/platform/host/sdl/sdl_input.cpp
-    src/platform/host/sdl/sdl_settings.cpp
     src/platform/host/sdl/sdl_sound.cpp)
 set(BREVANTIC_VIRTUAL_HOST_SOURCES src/platform/host/virtual/virtual_clock.cpp
                                    src/platform/host/virtual/virtual_host.cpp)
@@ -77,17 +76,26 @@ set(BREVANTIC_WEB_HOST_SOURCES src/platform/host/web/web_host.cpp)
 set(BREVANTIC_WAVEOUT_PLAYER_SOURCES src/platform/xm/xm_module.cpp
                                      src/platform/xm/xm_player_waveout.cpp)
 
+# What the programs and tools share: PNG and WAV files written whole (the capture's frames and
+# sound, the icon, a rendered module), and the programs' version, installed data and answers to
+# --help and --version.
+set(BREVANTIC_MEDIA_SOURCES src/media/png_file.cpp src/media/wav_file.cpp src/media/whole_file.cpp)
+set(BREVANTIC_PROGRAM_SOURCES src/shared/program.cpp)
+
 # The programs, each in a folder of its own with its main: the desktop intro, the capture, the
 # page.
-set(BREVANTIC_DESKTOP_SOURCES src/desktop/run_folder.cpp)
+set(BREVANTIC_DESKTOP_SOURCES src/desktop/intro_settings.cpp src/desktop/run_folder.cpp)
 set(BREVANTIC_DESKTOP_MAIN src/desktop/main.cpp)
 set(BREVANTIC_CAPTURE_SOURCES
     src/capture/capture_options.cpp
     src/capture/frame_writer.cpp
-    src/capture/output_file.cpp
-    src/capture/png_file.cpp
-    src/capture/video.cpp
-    src/capture/wav_file.cpp)
+    src/capture/interruption.cpp
+    src/capture/output_layout.cpp
+    src/capture/outputs.cpp
+    src/capture/progress.cpp
+    src/capture/recorder.cpp
+    src/capture/session.cpp
+    src/capture/video.cpp)
 set(BREVANTIC_CAPTURE_MAIN src/capture/capture_main.cpp)
 set(BREVANTIC_PAGE_MAIN src/page/web_main.cpp)
 
@@ -99,6 +107,8 @@ set(BREVANTIC_SOURCE_LISTS
     WEB_INPUT_SOURCES
     WEB_HOST_SOURCES
     WAVEOUT_PLAYER_SOURCES
+    MEDIA_SOURCES
+    PROGRAM_SOURCES
     DESKTOP_SOURCES
     DESKTOP_MAIN
     CAPTURE_SOURCES

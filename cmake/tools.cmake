@@ -27,7 +27,8 @@ add_executable(compose_music tools/compose_music.cpp)
 target_link_libraries(compose_music PRIVATE brevantic_music_tools)
 
 add_executable(render_music tools/render_music.cpp)
-target_link_libraries(render_music PRIVATE brevantic_intro_code brevantic_capture_code)
+target_link_libraries(render_music PRIVATE brevantic_intro_code brevantic_media)
+target_include_directories(render_music PRIVATE src/platform)
 
 add_custom_target(
   music

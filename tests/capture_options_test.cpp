@@ -7,8 +7,10 @@
 
 namespace {
 
+using platform::command_line_action;
+
 struct parsed {
-  capture::parse_outcome outcome;
+  command_line_action outcome;
   capture::capture_options options;
   std::string error;
 };
@@ -16,14 +18,16 @@ struct parsed {
 parsed parse(std::vector<const char *> arguments) {
   arguments.insert(arguments.begin(), "brevantic-capture");
   parsed result;
-  result.outcome = capture::parse_capture_arguments(int(arguments.size()), arguments.data(),
-                                                    result.options, result.error);
+  platform::command_line_reading reading = capture::read_capture_options(
+      std::vector<std::string>(arguments.begin(), arguments.end()), result.options);
+  result.outcome = reading.action;
+  result.error = reading.refusal;
   return result;
 }
 
 TEST(CaptureOptions, DefaultsWithOnlyTheFolder) {
   parsed p = parse({"out"});
-  ASSERT_EQ(p.outcome, capture::parse_outcome::capture) << p.error;
+  ASSERT_EQ(p.outcome, command_line_action::run) << p.error;
   EXPECT_EQ(p.options.output_directory, "out");
   EXPECT_EQ(p.options.frames, 3600);
   EXPECT_EQ(p.options.depth, 24);
@@ -38,7 +42,7 @@ TEST(CaptureOptions, DefaultsWithOnlyTheFolder) {
 TEST(CaptureOptions, EveryOptionAndRepeatedInputInOrder) {
   parsed p = parse({"--frames", "300", "--depth", "555", "--refresh", "144", "--key", "7:space",
                     "--click", "9", "--key", "12:escape", "--video", "show.mp4", "out"});
-  ASSERT_EQ(p.outcome, capture::parse_outcome::capture) << p.error;
+  ASSERT_EQ(p.outcome, command_line_action::run) << p.error;
   EXPECT_EQ(p.options.frames, 300);
   EXPECT_EQ(p.options.depth, 555);
   EXPECT_EQ(p.options.refresh_hz, 144);
@@ -55,7 +59,7 @@ TEST(CaptureOptions, EveryOptionAndRepeatedInputInOrder) {
 TEST(CaptureOptions, VideoOptionsValuesWithEqualsAndOptionsAfterTheFolder) {
   parsed p = parse(
       {"out", "--video=show.webm", "--scale", "4", "--no-frames", "--threads=1", "--frames=10"});
-  ASSERT_EQ(p.outcome, capture::parse_outcome::capture) << p.error;
+  ASSERT_EQ(p.outcome, command_line_action::run) << p.error;
   EXPECT_EQ(p.options.output_directory, "out");
   EXPECT_EQ(p.options.video_path, "show.webm");
   EXPECT_EQ(p.options.video_scale, 4);
@@ -66,16 +70,17 @@ TEST(CaptureOptions, VideoOptionsValuesWithEqualsAndOptionsAfterTheFolder) {
 
 TEST(CaptureOptions, AFolderNamedLikeAnOptionAfterTheDoubleDash) {
   parsed p = parse({"--depth", "16", "--", "--frames"});
-  ASSERT_EQ(p.outcome, capture::parse_outcome::capture) << p.error;
+  ASSERT_EQ(p.outcome, command_line_action::run) << p.error;
   EXPECT_EQ(p.options.output_directory, "--frames");
   EXPECT_EQ(p.options.depth, 16);
 }
 
 TEST(CaptureOptions, HelpAndVersionWhereverTheyStand) {
-  EXPECT_EQ(parse({"--help"}).outcome, capture::parse_outcome::help);
-  EXPECT_EQ(parse({"out", "-h"}).outcome, capture::parse_outcome::help);
-  EXPECT_EQ(parse({"--version"}).outcome, capture::parse_outcome::version);
-  EXPECT_EQ(parse({"out", "--frames", "5", "--version"}).outcome, capture::parse_outcome::version);
+  EXPECT_EQ(parse({"--help"}).outcome, command_line_action::show_help);
+  EXPECT_EQ(parse({"out", "-h"}).outcome, command_line_action::show_help);
+  EXPECT_EQ(parse({"--version"}).outcome, command_line_action::show_version);
+  EXPECT_EQ(parse({"out", "--frames", "5", "--version"}).outcome,
+            command_line_action::show_version);
 }
 
 TEST(CaptureOptions, UsageErrorsSayWhatIsWrong) {
@@ -128,7 +133,7 @@ TEST(CaptureOptions, UsageErrorsSayWhatIsWrong) {
   };
   for (const usage_case &c : cases) {
     parsed p = parse(c.arguments);
-    EXPECT_EQ(p.outcome, capture::parse_outcome::usage_error) << c.error;
+    EXPECT_EQ(p.outcome, command_line_action::refuse) << c.error;
     EXPECT_EQ(p.error, c.error);
   }
 }
@@ -159,14 +164,14 @@ TEST(CaptureOptions, EveryOptionRefusesEmptyNegativeHugeNonNumericAndOverlongVal
       parsed p = parse({c.option, value.c_str(), "--video", "v.mp4", "out"});
       if (std::string(c.option) == "--video") // the second --video is the one that counts
         p = parse({"--video", value.c_str(), "out"});
-      EXPECT_EQ(p.outcome, capture::parse_outcome::usage_error);
+      EXPECT_EQ(p.outcome, command_line_action::refuse);
       EXPECT_EQ(p.error.rfind(std::string(c.option) + " \"", 0), 0u) << p.error;
       EXPECT_NE(p.error.find(" is not "), std::string::npos) << p.error;
       EXPECT_EQ(p.error.find('\n'), std::string::npos);
       EXPECT_LE(p.error.size(), 160u) << "a long value is shortened where it is shown";
     }
   parsed folder = parse({overlong_path.c_str()});
-  EXPECT_EQ(folder.outcome, capture::parse_outcome::usage_error);
+  EXPECT_EQ(folder.outcome, command_line_action::refuse);
   EXPECT_EQ(folder.error, "the output folder's name is too long");
 }
 

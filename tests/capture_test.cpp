@@ -199,9 +199,9 @@ TEST(CaptureProgram, BadArgumentsGetOneLineTheUsageAndStatus2) {
     program_run run = run_capture(folder, arguments);
     EXPECT_EQ(run.status, 2) << run.err;
     EXPECT_EQ(run.err.rfind("brevantic-capture: ", 0), 0u) << run.err;
-    // One line that says what is wrong, a blank line, the usage.
-    std::size_t usage = run.err.find("usage: brevantic-capture [--frames N]");
-    EXPECT_EQ(run.err.find('\n'), usage - 2) << run.err;
+    // One line that says what is wrong, then the usage.
+    std::size_t usage = run.err.find("Usage: brevantic-capture [--frames N]");
+    EXPECT_EQ(run.err.find('\n'), usage - 1) << run.err;
     EXPECT_TRUE(run.out.empty());
   }
   EXPECT_FALSE(fs::exists(folder + "/out"));
@@ -212,7 +212,7 @@ TEST(CaptureProgram, HelpAndVersionOnStandardOutputWithStatus0) {
   std::string folder = make_temporary_directory();
   program_run help = run_capture(folder, {"--help"});
   EXPECT_EQ(help.status, 0);
-  EXPECT_EQ(help.out.rfind("usage: brevantic-capture", 0), 0u) << help.out;
+  EXPECT_EQ(help.out.rfind("Usage: brevantic-capture", 0), 0u) << help.out;
   EXPECT_NE(help.out.find("--scale N"), std::string::npos) << help.out;
   EXPECT_TRUE(help.err.empty());
   program_run version = run_capture(folder, {"--version"});
@@ -435,29 +435,70 @@ TEST(CaptureProgram, AnEarlierCaptureInTheSameFolderLeavesNoFrameBehind) {
   remove_tree(folder);
 }
 
+// The processes whose parent is `parent`, named as /proc names them (their command's first 15
+// characters).
+std::vector<pid_t> children_named(pid_t parent, const std::string &name) {
+  std::vector<pid_t> found;
+  std::error_code ignored;
+  for (const fs::directory_entry &entry : fs::directory_iterator("/proc", ignored)) {
+    pid_t process = std::atoi(entry.path().filename().c_str());
+    if (process <= 0)
+      continue;
+    // "pid (comm) state ppid ...": the name may hold spaces, so read from its closing bracket.
+    std::string stat = read_file(entry.path().string() + "/stat");
+    std::size_t open = stat.find('('), close = stat.rfind(')');
+    if (open == std::string::npos || close == std::string::npos)
+      continue;
+    int ppid = 0;
+    char state = 0;
+    if (std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &ppid) == 2 && ppid == parent &&
+        stat.substr(open + 1, close - open - 1) == name)
+      found.push_back(process);
+  }
+  return found;
+}
+
+// Whether a process of that id runs (a zombie has ended).
+bool process_runs(pid_t process) {
+  std::string stat = read_file("/proc/" + std::to_string(process) + "/stat");
+  std::size_t close = stat.rfind(')');
+  return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z';
+}
+
 // Stopped by a signal, with ffmpeg, the frame writers and the sound all under way, the capture
-// stops ffmpeg, removes every partial file and its run folder, says so in one line, and ends
-// with 128 + the signal's number.
-TEST(CaptureProgram, ASignalEndsTheCaptureLeavingNothingPartial) {
-  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
-    SCOPED_TRACE(signal);
+// stops ffmpeg and waits for it, removes every partial file and its run folder, says so in one
+// line naming the signal, and ends with 128 + the signal's number.
+TEST(CaptureProgram, ASignalEndsTheCaptureAndItsFfmpegLeavingNothingPartial) {
+  const std::pair<int, const char *> signals[] = {
+      {SIGINT, "SIGINT"}, {SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}};
+  for (const auto &[signal, name] : signals) {
+    SCOPED_TRACE(name);
     std::string folder = folder_with_music();
     pid_t capture =
         start_capture(folder, {"--frames", "3600", "--scale", "4", "--video", "show.mp4", "out"});
     // Under way: frames written, the sound and the video begun.
+    std::vector<pid_t> ffmpeg;
     bool under_way = test_support::wait_until(
         [&] {
+          ffmpeg = children_named(capture, "ffmpeg");
           return fs::exists(folder + "/out/frames/000030.png") &&
                  fs::exists(folder + "/.partial-show.mp4") &&
-                 fs::exists(folder + "/out/.partial-music.wav");
+                 fs::exists(folder + "/out/.partial-music.wav") && ffmpeg.size() == 1;
         },
         std::chrono::seconds(60));
     ::kill(capture, signal);
     program_run run = wait_for_capture(capture, folder);
     ASSERT_TRUE(under_way) << run.err;
+    // ffmpeg ended with the capture, not after it: it was stopped, not left to its pipes' end.
+    EXPECT_FALSE(process_runs(ffmpeg[0])) << "ffmpeg outlived the capture";
     EXPECT_EQ(run.status, 128 + signal) << run.err;
     std::string last_line = run.err.substr(run.err.rfind('\n', run.err.size() - 2) + 1);
-    EXPECT_EQ(last_line.rfind("brevantic-capture: stopped by SIG", 0), 0u) << run.err;
+    EXPECT_EQ(last_line, std::string("brevantic-capture: stopped by ") + name +
+                             "; its partial files were removed\n")
+        << run.err;
+    EXPECT_EQ(unfinished_files(folder), std::vector<std::string>{});
+    // Nor does a partial file come back, as one from an ffmpeg left running would.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
     EXPECT_EQ(unfinished_files(folder), std::vector<std::string>{});
     EXPECT_FALSE(fs::exists(folder + "/show.mp4"));
     remove_tree(folder);
@@ -483,6 +524,96 @@ std::map<int, std::string> open_descriptors(pid_t process) {
     found[std::atoi(entry.path().filename().c_str())] =
         fs::read_symlink(entry.path(), ignored).string();
   return found;
+}
+
+// A child process that waits, given the process id `wanted` where the system lets a root process
+// choose the next one; -1 when it cannot be had.
+pid_t process_with_id(pid_t wanted) {
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    std::ofstream("/proc/sys/kernel/ns_last_pid") << wanted - 1;
+    pid_t child = ::fork();
+    if (child == 0) {
+      for (;;)
+        ::pause();
+    }
+    if (child == wanted)
+      return child;
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+  }
+  return -1;
+}
+
+// A signal that comes after the video's ffmpeg has ended and been reaped stops no process: the
+// id ffmpeg had may by then be another process's. The capture is held there by its standard
+// error, a pipe with room for its progress line and not for the line that names the video.
+TEST(CaptureProgram, ASignalAfterTheVideoEndedStopsNoOtherProcess) {
+  if (::geteuid() != 0 || !fs::exists("/proc/sys/kernel/ns_last_pid"))
+    GTEST_SKIP() << "giving a process the ended ffmpeg's id needs root";
+  std::string folder = folder_with_music();
+  std::string bin = folder_with_fake_ffmpeg(folder, "echo $$ > \"$0.pid\"\n"
+                                                    "cat > /dev/null &\n"
+                                                    "cat <&3 > /dev/null\n"
+                                                    "wait\n"
+                                                    "for last; do :; done\n"
+                                                    ": > \"$last\"");
+  const std::string video = folder + "/" + std::string(150, 'v') + ".mp4";
+  int err[2];
+  ASSERT_EQ(::pipe(err), 0);
+  ::fcntl(err[1], F_SETPIPE_SZ, 4096);
+  const int room = 100;
+  std::string filler(std::size_t(::fcntl(err[1], F_GETPIPE_SZ) - room - 1), 'x');
+  filler += '\n';
+  ASSERT_EQ(::write(err[1], filler.data(), filler.size()), ssize_t(filler.size()));
+  pid_t capture = ::fork();
+  if (capture == 0) {
+    ::dup2(err[1], 2);
+    ::close(err[0]);
+    ::close(err[1]);
+    if (::chdir(folder.c_str()) != 0)
+      ::_exit(126);
+    ::setenv("PATH", (bin + ":/usr/bin:/bin").c_str(), 1);
+    ::alarm(300);
+    ::execl(capture_program.c_str(), capture_program.c_str(), "--frames", "60", "--no-frames",
+            "--video", video.c_str(), "out", nullptr);
+    ::_exit(127);
+  }
+  ::close(err[1]);
+  pid_t ffmpeg = 0;
+  bool reaped = test_support::wait_until(
+      [&] {
+        ffmpeg = std::atoi(read_file(bin + "/ffmpeg.pid").c_str());
+        return ffmpeg > 0 && fs::exists(video) && !fs::exists("/proc/" + std::to_string(ffmpeg));
+      },
+      std::chrono::seconds(60), std::chrono::milliseconds(10));
+  pid_t other = reaped ? process_with_id(ffmpeg) : -1;
+  ::kill(capture, SIGTERM);
+  std::string said;
+  char buffer[4096];
+  for (ssize_t got; (got = ::read(err[0], buffer, sizeof buffer)) > 0;)
+    said.append(buffer, std::size_t(got));
+  ::close(err[0]);
+  int status = 0;
+  ::waitpid(capture, &status, 0);
+  said = said.substr(filler.size());
+  ASSERT_TRUE(reaped) << "the video never ended: " << said;
+  if (other < 0)
+    GTEST_SKIP() << "the system gave no process the id " << ffmpeg;
+  EXPECT_EQ(::waitpid(other, nullptr, WNOHANG), 0)
+      << "the signal stopped process " << other << ", which had the ended ffmpeg's id";
+  ::kill(other, SIGKILL);
+  ::waitpid(other, nullptr, 0);
+  // The signal ends the capture, or comes too late to: its video is whole either way.
+  ASSERT_TRUE(WIFEXITED(status)) << said;
+  if (WEXITSTATUS(status) == 0)
+    EXPECT_NE(said.find("brevantic-capture: video written to " + video), std::string::npos) << said;
+  else
+    EXPECT_EQ(said.substr(said.rfind('\n', said.size() - 2) + 1),
+              "brevantic-capture: stopped by SIGTERM; its partial files were removed\n")
+        << said;
+  EXPECT_TRUE(fs::exists(video));
+  EXPECT_EQ(unfinished_files(folder), std::vector<std::string>{});
+  remove_tree(folder);
 }
 
 // An ffmpeg that takes nothing and never ends (here: one that waits) ends the capture with one

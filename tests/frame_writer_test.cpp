@@ -1,7 +1,8 @@
 // The PNG frames' writer threads: every frame under its own name, whole, and the first failure
 // named.
 #include "capture/frame_writer.h"
-#include "capture/png_file.h"
+#include "capture/output_layout.h"
+#include "media/png_file.h"
 #include "support/files.h"
 
 #include <gtest/gtest.h>
@@ -27,8 +28,7 @@ TEST(FrameWriter, EveryFrameAsItsOwnEncodingWhateverTheThreads) {
       ASSERT_TRUE(capture::queue_frame(writer, number, frame_pixels(number)));
     EXPECT_EQ(capture::finish_frame_writer(writer), "");
     for (int number = 1; number <= 40; ++number) {
-      std::vector<std::uint8_t> expected =
-          capture::encode_png(frame_pixels(number).data(), 8, 4, 3);
+      std::vector<std::uint8_t> expected = media::encode_png(frame_pixels(number).data(), 8, 4, 3);
       EXPECT_EQ(test_support::read_file(folder + "/" + capture::frame_file_name(number)),
                 std::string(expected.begin(), expected.end()))
           << number;

@@ -1,5 +1,5 @@
 #include "capture/capture_options.h"
-#include "host/sdl/sdl_settings.h"
+#include "desktop/intro_settings.h"
 #include "support/files.h"
 
 #include <gtest/gtest.h>
@@ -51,18 +51,20 @@ std::vector<std::string> manual_options(const std::string &manual) {
 TEST(ManPages, ListEachProgramsOptionsAsItsHelpDoes) {
   struct program_case {
     const char *manual;
-    const platform::option_list &options;
+    platform::option_list options;
     std::string help;
   };
   const program_case cases[] = {
-      {"docs/man/brevantic-intro.6", platform::sdl_host_options(), platform::sdl_host_usage()},
-      {"docs/man/brevantic-capture.1", capture::capture_option_list(), capture::capture_usage()},
+      {"docs/man/brevantic-intro.6", platform::options_of(desktop::intro_setting_rows()),
+       desktop::intro_usage()},
+      {"docs/man/brevantic-capture.1", platform::options_of(capture::capture_option_rows()),
+       capture::capture_usage()},
   };
   for (const program_case &c : cases) {
     SCOPED_TRACE(c.manual);
     std::vector<std::string> table;
-    for (const platform::option_entry *entry : c.options) {
-      table.push_back(platform::option_spelled(*entry));
+    for (const platform::option_entry &entry : c.options) {
+      table.push_back(platform::option_spelled(entry));
       EXPECT_NE(c.help.find("\n  " + table.back() + "  "), std::string::npos) << table.back();
     }
     EXPECT_EQ(

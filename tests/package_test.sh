@@ -64,6 +64,28 @@ exec_line=$(sed -n 's/^Exec=//p' "$entry")
 [ "$exec_line" = "/usr/bin/brevantic-intro --state-folder" ] || fail "Exec=$exec_line"
 ! grep -q '^Path=' "$entry" || fail "the desktop entry still has a fixed folder: $(grep '^Path=' "$entry")"
 
+# The installed capture started from an empty folder finds the installed music, as the intro
+# does; with the installed music taken away it says so in one line and records silence.
+# nonzero_bytes FILE: how many bytes of FILE are not zero.
+nonzero_bytes() { tr -d '\000' <"$1" | wc -c; }
+captured=$work/capture-empty
+mkdir "$captured"
+(cd "$captured" && "$root/usr/bin/brevantic-capture" --frames 200 out) 2>"$work/capture.log" ||
+  fail "the installed capture failed: $(cat "$work/capture.log")"
+grep -q "Sound is on." "$captured/out/kavrin.log" ||
+  fail "the installed capture did not find the installed music: $(cat "$captured/out/kavrin.log")"
+[ "$(nonzero_bytes "$captured/out/music.wav")" -gt 100000 ] || fail "the installed capture recorded silence"
+mv "$root/usr/share/brevantic-intro/kavrin.dat" "$work/kavrin.dat.aside"
+(cd "$captured" && "$root/usr/bin/brevantic-capture" --frames 200 out) 2>"$work/capture.log" ||
+  fail "the capture without music failed: $(cat "$work/capture.log")"
+mv "$work/kavrin.dat.aside" "$root/usr/share/brevantic-intro/kavrin.dat"
+grep -qx "brevantic-capture: no kavrin.dat in $(readlink -f "$captured") or $(readlink -f "$root")/usr/share/brevantic-intro: the recording is silent" \
+  "$work/capture.log" || fail "the capture without music did not say so: $(cat "$work/capture.log")"
+grep -q "Sound is off." "$captured/out/kavrin.log" ||
+  fail "the capture without music says: $(cat "$captured/out/kavrin.log")"
+# The WAV's header alone is not zero.
+[ "$(nonzero_bytes "$captured/out/music.wav")" -lt 44 ] || fail "the capture without music recorded sound"
+
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
 xvfb_pid=$!
 for _ in $(seq 100); do

@@ -1,5 +1,5 @@
 // Our PNG writer, read back by libpng: an independent decoder sees the pixels we wrote.
-#include "capture/png_file.h"
+#include "media/png_file.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -57,7 +57,7 @@ TEST(PngFile, LibpngReadsBackEveryPixel) {
   };
   for (shape s : {shape{320, 240, 3}, shape{32, 32, 4}, shape{1, 1, 3}, shape{5, 3, 4}}) {
     std::vector<std::uint8_t> pixels = picture(s.width, s.height, s.channels);
-    decoded_png png = decode(capture::encode_png(pixels.data(), s.width, s.height, s.channels));
+    decoded_png png = decode(media::encode_png(pixels.data(), s.width, s.height, s.channels));
     ASSERT_TRUE(png.ok) << s.width << "x" << s.height;
     EXPECT_EQ(png.width, png_uint_32(s.width));
     EXPECT_EQ(png.height, png_uint_32(s.height));
@@ -69,13 +69,13 @@ TEST(PngFile, LibpngReadsBackEveryPixel) {
 
 TEST(PngFile, SamePixelsGiveTheSameBytes) {
   std::vector<std::uint8_t> pixels = picture(64, 48, 3);
-  EXPECT_EQ(capture::encode_png(pixels.data(), 64, 48, 3),
-            capture::encode_png(pixels.data(), 64, 48, 3));
+  EXPECT_EQ(media::encode_png(pixels.data(), 64, 48, 3),
+            media::encode_png(pixels.data(), 64, 48, 3));
 }
 
 TEST(PngFile, WritingIntoAMissingFolderFails) {
   std::vector<std::uint8_t> pixels(12);
-  EXPECT_FALSE(capture::write_png("/nonexistent-folder/frame.png", pixels.data(), 2, 2, 3));
+  EXPECT_FALSE(media::write_png("/nonexistent-folder/frame.png", pixels.data(), 2, 2, 3));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // Where the installed program runs and finds its music: the state folder by the base directory
 // rules, the folders it makes, and the run folder it enters from a folder it can or cannot write.
 #include "desktop/run_folder.h"
+#include "shared/program.h"
 #include "support/child_process.h"
 #include "support/files.h"
 
@@ -68,10 +69,10 @@ TEST(RunFolder, PathsAndTheInstalledDataFolder) {
   EXPECT_EQ(platform::absolute_path("stats.txt"), std::string(current) + "/stats.txt");
   EXPECT_EQ(platform::absolute_path("/tmp/stats.txt"), "/tmp/stats.txt");
   EXPECT_EQ(platform::absolute_path(""), "");
-  // Found from the executable's own folder; none in a build folder.
-  const std::string tests_folder = std::string(BREVANTIC_BINARY_DIR) + "/tests/";
-  EXPECT_EQ(platform::installed_data_folder("../share/brevantic-intro"), "");
-  EXPECT_EQ(platform::installed_data_folder(".."), tests_folder + "..");
+  // Found from the executable's own folder, its path made plain; none in a build folder.
+  EXPECT_EQ(program::installed_data_folder("../share/brevantic-intro"), "");
+  EXPECT_EQ(program::installed_data_folder(".."), std::string(BREVANTIC_BINARY_DIR) + "/");
+  EXPECT_EQ(program::installed_data_folder(), "");
 }
 
 // Where a run that starts in `start` goes, run in a child (it changes the current folder), as

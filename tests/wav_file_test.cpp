@@ -1,4 +1,4 @@
-#include "capture/wav_file.h"
+#include "media/wav_file.h"
 #include "support/bmp_file.h"
 #include "support/whole_run.h"
 
@@ -19,13 +19,13 @@ std::uint16_t u16_at(const std::vector<std::uint8_t> &bytes, std::size_t at) {
 TEST(WavFile, HeaderSizesFollowWhatWasAppended) {
   std::string folder = make_temporary_directory();
   std::string path = folder + "/music.wav";
-  capture::wav_file wav;
-  ASSERT_TRUE(capture::open_wav(wav, path, 44100));
+  media::wav_file wav;
+  ASSERT_TRUE(media::open_wav(wav, path, 44100));
   const std::int16_t sound[] = {1, -1, 32767, -32768, 258, -2};
-  capture::append_wav(wav, sound, 3);
-  capture::append_wav_silence(wav, 5000); // more than one buffer of silence
-  capture::append_wav(wav, sound, 0);
-  ASSERT_TRUE(capture::finish_wav(wav));
+  media::append_wav(wav, sound, 3);
+  media::append_wav_silence(wav, 5000); // more than one buffer of silence
+  media::append_wav(wav, sound, 0);
+  ASSERT_TRUE(media::finish_wav(wav));
 
   std::vector<std::uint8_t> bytes = test_support::read_file_bytes(path);
   ASSERT_EQ(bytes.size(), 44u + 5003u * 4u);
@@ -49,9 +49,9 @@ TEST(WavFile, HeaderSizesFollowWhatWasAppended) {
 }
 
 TEST(WavFile, AFolderThatIsMissingRefusesTheFile) {
-  capture::wav_file wav;
-  EXPECT_FALSE(capture::open_wav(wav, "/nonexistent-folder/music.wav", 44100));
-  EXPECT_FALSE(capture::finish_wav(wav));
+  media::wav_file wav;
+  EXPECT_FALSE(media::open_wav(wav, "/nonexistent-folder/music.wav", 44100));
+  EXPECT_FALSE(media::finish_wav(wav));
 }
 
 } // namespace

@@ -35,8 +35,8 @@ TEST(WebHostSettings, ReadsTheDisplaySettingsTheVirtualClockAndTheHolds) {
                                                {"BREVANTIC_HOLD_AT", "3,120,4000"}},
                                               complaints);
   EXPECT_EQ(complaints, "");
-  EXPECT_EQ(settings.display.refresh_hz, 50);
-  EXPECT_EQ(settings.display.offered_depths, (std::vector<int>{16}));
+  EXPECT_EQ(settings.refresh_hz, 50);
+  EXPECT_EQ(settings.offered_depths, (std::vector<int>{16}));
   EXPECT_TRUE(settings.virtual_clock);
   EXPECT_EQ(settings.hold_at_flips, (std::vector<int>{3, 120, 4000}));
 }
@@ -58,7 +58,7 @@ TEST(WebHostSettings, InvalidValuesKeepTheDefaultsAndAreNamed) {
     platform::web_host_settings settings = read({{c[0], c[1]}}, complaints);
     EXPECT_FALSE(settings.virtual_clock) << c[0] << "=" << c[1];
     EXPECT_TRUE(settings.hold_at_flips.empty()) << c[0] << "=" << c[1];
-    EXPECT_EQ(settings.display.refresh_hz, 60) << c[0] << "=" << c[1];
+    EXPECT_EQ(settings.refresh_hz, 60) << c[0] << "=" << c[1];
     EXPECT_NE(complaints.find(std::string(c[0]) + "=\"" + c[1] + "\""), std::string::npos)
         << complaints;
   }
@@ -142,7 +142,8 @@ TEST(WebInput, KeysWithoutAWindowsCodePostNothing) {
 }
 
 // The page's script writes an input record field by field under the names it lists; the C++
-// side reads the same record as page_event. The two lists must agree name for name, 4 bytes each.
+// side reads the same record as page_event. The two lists must agree name for name, 4 bytes each,
+// and the kinds value for value.
 TEST(WebInput, ThePagesInputRecordHasTheFieldsOfPageEvent) {
   std::ifstream script(std::string(BREVANTIC_SOURCE_DIR) + "/src/platform/host/web/web_host.js");
   const std::string text((std::istreambuf_iterator<char>(script)), {});
@@ -160,6 +161,11 @@ TEST(WebInput, ThePagesInputRecordHasTheFieldsOfPageEvent) {
   }
   EXPECT_EQ(script_names, names);
   EXPECT_EQ(sizeof(platform::page_event), 4 * names.size());
+  std::smatch kinds;
+  ASSERT_TRUE(std::regex_search(
+      text, kinds, std::regex(R"(pageEventKind = \{ key: (\d+), button: (\d+) \})")));
+  EXPECT_EQ(std::stoi(kinds[1]), int(platform::page_event_key));
+  EXPECT_EQ(std::stoi(kinds[2]), int(platform::page_event_button));
 }
 
 TEST(WebInput, PageEventsBecomeMessagesAndTrackTheButtonsHeld) {

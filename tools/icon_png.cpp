@@ -1,7 +1,7 @@
 // Writes the intro's icon (its 32×32 image with 256 colours) as a PNG with alpha, the format
 // desktops take for an application's icon.
-#include "capture/png_file.h"
 #include "host/sdl/sdl_icon.h"
+#include "media/png_file.h"
 
 #include <cstdio>
 #include <fstream>
@@ -25,7 +25,7 @@ int main(int argc, char **argv) {
   for (std::uint32_t argb : image.argb)
     rgba.insert(rgba.end(), {std::uint8_t(argb >> 16), std::uint8_t(argb >> 8), std::uint8_t(argb),
                              std::uint8_t(argb >> 24)});
-  if (!capture::write_png(argv[2], rgba.data(), image.width, image.height, 4)) {
+  if (!media::write_png(argv[2], rgba.data(), image.width, image.height, 4)) {
     std::fprintf(stderr, "icon_png: cannot write %s\n", argv[2]);
     return 1;
   }

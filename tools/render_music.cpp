@@ -1,9 +1,11 @@
 // Renders a module to a WAV file the way the intro hears it, to listen to it or measure it: read
 // through the intro's file callbacks, loaded and rendered by the XM player (44100 Hz, 16-bit
-// stereo, looping from the restart position, no dither), written by the capture's WAV writer:
+// stereo, looping from the restart position, no dither), written by the WAV writer the capture
+// uses:
 //   render_music <module> <output.wav> [seconds]
 // It prints the song's length before it loops, the peak and the RMS level.
-#include "capture/wav_file.h"
+#include "host/host.h"
+#include "media/wav_file.h"
 #include "music/music.h"
 #include "xm_module.h"
 
@@ -21,7 +23,7 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "usage: render_music <module> <output.wav> [seconds]\n");
     return 2;
   }
-  const int rate = 44100;
+  const int rate = platform::intro_sound_rate;
   double seconds = argc > 3 ? std::atof(argv[3]) : 0;
   xm_set_file_callbacks(music_file_open, music_file_close, music_file_read, music_file_seek,
                         music_file_tell);
@@ -51,10 +53,10 @@ int main(int argc, char **argv) {
               "RMS: %.0f (%.2f dBFS)\nsamples at full scale: %zu\n",
               duration, double(done) / rate, peak, 20 * std::log10(std::max(peak, 1) / 32768.0),
               rms, 20 * std::log10(std::max(rms, 1.0) / 32768.0), clipped);
-  capture::wav_file wav;
-  if (capture::open_wav(wav, argv[2], rate))
-    capture::append_wav(wav, stereo.data(), frames);
-  if (!capture::finish_wav(wav)) {
+  media::wav_file wav;
+  if (media::open_wav(wav, argv[2], rate))
+    media::append_wav(wav, stereo.data(), frames);
+  if (!media::finish_wav(wav)) {
     std::perror(argv[2]);
     return 1;
   }

@@ -1,4 +1,4 @@
-// The capture's command line.
+// The capture's command line: one row per option, and the checks of the whole.
 #pragma once
 
 #include "host/command_line.h"
@@ -25,14 +25,13 @@ struct capture_options {
   std::string output_directory;
 };
 
-enum class parse_outcome { capture, help, version, usage_error };
+// One row per option, in the order --help lists them.
+const std::vector<platform::setting_row<capture_options>> &capture_option_rows();
 
-// Reads argv[1..argc-1]; on a usage error `error` says what is wrong in one line.
-parse_outcome parse_capture_arguments(int argc, const char *const *argv, capture_options &options,
-                                      std::string &error);
-
-// The options, in the order --help lists them.
-const platform::option_list &capture_option_list();
+// Reads the command line (the program's name first) into `options`; a refusal says what is
+// wrong in one line.
+platform::command_line_reading read_capture_options(const std::vector<std::string> &arguments,
+                                                    capture_options &options);
 
 // The usage text, as --help prints it.
 std::string capture_usage();

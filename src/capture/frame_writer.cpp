@@ -1,5 +1,7 @@
 #include "capture/frame_writer.h"
-#include "capture/png_file.h"
+#include "capture/interruption.h"
+#include "capture/output_layout.h"
+#include "media/png_file.h"
 
 #include <cstdio>
 
@@ -13,7 +15,14 @@ void write_frames(frame_writer &writer) {
     if (queue_refused(writer.jobs))
       continue;
     std::string path = writer.directory + "/" + frame_file_name(job.number), error;
-    if (!write_png(path, job.rgb.data(), writer.width, writer.height, 3, &error)) {
+    bool written = false;
+    if (!begin_file_write()) {
+      error = "the capture is ending";
+    } else {
+      written = media::write_png(path, job.rgb.data(), writer.width, writer.height, 3, &error);
+      end_file_write();
+    }
+    if (!written) {
       {
         std::lock_guard<std::mutex> held(writer.failure_lock);
         if (writer.failure.empty())
@@ -25,12 +34,6 @@ void write_frames(frame_writer &writer) {
 }
 
 } // namespace
-
-std::string frame_file_name(int number) {
-  char name[32];
-  std::snprintf(name, sizeof name, "%06d.png", number);
-  return name;
-}
 
 void start_frame_writer(frame_writer &writer, const std::string &directory, int width, int height,
                         int threads) {

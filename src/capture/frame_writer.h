@@ -26,9 +26,6 @@ struct frame_writer {
   std::string failure; // the first file that could not be written and why; empty while none
 };
 
-// The name of frame `number` in the folder: 000001.png and on.
-std::string frame_file_name(int number);
-
 void start_frame_writer(frame_writer &writer, const std::string &directory, int width, int height,
                         int threads);
 // Hands over one frame's RGB pixels, waiting while the threads are that far behind. False once a

@@ -1,4 +1,5 @@
 #include "capture/video.h"
+#include "capture/interruption.h"
 #include "host/host.h"
 
 #include <algorithm>
@@ -260,7 +261,12 @@ bool start_video(video_stream &video, const std::vector<std::string> &arguments,
   for (std::string &argument : copies)
     argv.push_back(argument.data());
   argv.push_back(nullptr);
-  int spawned = ::posix_spawn(&video.ffmpeg, argv[0], &actions, &attributes, argv.data(), environ);
+  int spawned = 0;
+  video.ffmpeg = start_registered_process([&] {
+    pid_t process = -1;
+    spawned = ::posix_spawn(&process, argv[0], &actions, &attributes, argv.data(), environ);
+    return spawned == 0 ? process : -1;
+  });
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
   for (int fd : {pictures[0], sound[0], messages[1]})
@@ -290,19 +296,6 @@ void send_video_sound(video_stream &video, const std::int16_t *stereo, std::int6
     feed_bytes(video.sound, stereo, std::size_t(frames) * 4);
 }
 
-// Waits for ffmpeg to end; one that is stopped and has not ended within two seconds is killed.
-pid_t wait_for_ffmpeg(pid_t ffmpeg, bool stopped, int &status) {
-  for (int waited_ms = 0;; waited_ms += 10) {
-    pid_t waited = ::waitpid(ffmpeg, &status, stopped ? WNOHANG : 0);
-    if (waited == ffmpeg || (waited < 0 && errno != EINTR))
-      return waited;
-    if (waited == 0 && waited_ms == 2000)
-      ::kill(ffmpeg, SIGKILL);
-    if (waited == 0)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-}
-
 int finish_video(video_stream &video, bool abandon) {
   if (video.ffmpeg < 0)
     return -1;
@@ -314,13 +307,18 @@ int finish_video(video_stream &video, bool abandon) {
   end_feed(video.sound, abandon);
   // A feed's thread may be held in a write to an ffmpeg that stopped reading: it is released
   // when ffmpeg ends, so ffmpeg is waited for first.
-  int status = 0;
-  pid_t waited = wait_for_ffmpeg(video.ffmpeg, abandon || video_stalled(video), status);
+  // One that is stopped and has not ended within two seconds is killed.
+  int waited_ms = 0;
+  int status = reap_registered_process(video.ffmpeg, abandon || video_stalled(video), [&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    waited_ms += 10;
+    return waited_ms < 2000;
+  });
   video.pictures.thread.join();
   video.sound.thread.join();
   video.message_thread.join();
   video.ffmpeg = -1;
-  if (waited < 0)
+  if (status < 0)
     return -1;
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }

@@ -1,8 +1,10 @@
-// The executable's entry point: reads the command line, sets up the SDL host, the run folder and
-// the built-in resources, then runs the Windows program as Windows would, through WinMain.
+// The executable's entry point: reads the settings, sets up the SDL host, the run folder and the
+// built-in resources, then runs the Windows program as Windows would, through WinMain.
+#include "desktop/intro_settings.h"
 #include "desktop/run_folder.h"
 #include "host/complaints.h"
 #include "host/sdl/sdl_host.h"
+#include "shared/program.h"
 #include "user32/resources.h"
 #include "xm/xm_module.h"
 
@@ -12,14 +14,6 @@
 #include <cstdlib>
 #include <string>
 #include <vector>
-
-#ifndef BREVANTIC_VERSION
-#define BREVANTIC_VERSION "unknown"
-#endif
-// Where the installed music is, from the folder that holds the installed executable.
-#ifndef BREVANTIC_DATA_FROM_BIN
-#define BREVANTIC_DATA_FROM_BIN "../share/brevantic-intro"
-#endif
 
 namespace {
 
@@ -41,44 +35,22 @@ std::string command_line_of(int argc, char **argv) {
 
 const char *environment_variable(const char *name) { return std::getenv(name); }
 
-// Answers --help, --version or a refused command line; false when the intro is to run.
-bool answered_without_running(const platform::command_line_request &request, int &status) {
-  switch (request.action) {
-  case platform::command_line_action::run:
-    return false;
-  case platform::command_line_action::show_help:
-    std::fputs(platform::sdl_host_usage().c_str(), stdout);
-    status = 0;
-    return true;
-  case platform::command_line_action::show_version:
-    std::printf("%s %s\n", platform::program_name(), BREVANTIC_VERSION);
-    status = 0;
-    return true;
-  case platform::command_line_action::refuse:
-    std::fputs(request.refusal.c_str(), stderr);
-    std::fputs(platform::sdl_host_usage().c_str(), stderr);
-    status = platform::host_failure_status;
-    return true;
-  }
-  return false;
-}
-
 } // namespace
 
 int main(int argc, char **argv) {
   platform::set_program_name("brevantic-intro");
   std::string command_line = command_line_of(argc, argv);
+  desktop::intro_settings settings;
   std::string complaints;
-  platform::command_line_request request = platform::read_sdl_host_command_line(
-      std::vector<std::string>(argv, argv + argc), environment_variable, complaints);
-  int status = 0;
-  if (answered_without_running(request, status))
-    return status;
+  platform::command_line_reading reading = desktop::read_intro_settings(
+      std::vector<std::string>(argv, argv + argc), environment_variable, settings, complaints);
+  if (std::optional<int> status = program::answer_without_running(reading, desktop::intro_usage()))
+    return *status;
   std::fputs(complaints.c_str(), stderr);
   // Named from the folder the program was started in, wherever the run then goes.
-  request.settings.frame_stats_file = platform::absolute_path(request.settings.frame_stats_file);
+  settings.frame_stats_file = platform::absolute_path(settings.frame_stats_file);
 
-  platform::sdl_host host(request.settings);
+  platform::sdl_host host(settings);
   std::string error;
   if (!host.start(error)) {
     platform::complain("cannot open the display: " + error);
@@ -87,9 +59,8 @@ int main(int argc, char **argv) {
   platform::set_current_host(&host);
 
   complaints.clear();
-  xm::set_search_folders(platform::enter_run_folder(
-      request.state_folder, environment_variable,
-      platform::installed_data_folder(BREVANTIC_DATA_FROM_BIN), complaints));
+  xm::set_search_folders(platform::enter_run_folder(settings.state_folder, environment_variable,
+                                                    program::installed_data_folder(), complaints));
   std::fputs(complaints.c_str(), stderr);
 
   platform::set_resources(platform::embedded_resources, platform::embedded_resource_count);

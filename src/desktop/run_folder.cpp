@@ -75,16 +75,6 @@ bool make_folders(const std::string &path, std::string &error) {
   return true;
 }
 
-std::string installed_data_folder(const std::string &data_from_bin) {
-  char executable[PATH_MAX];
-  ssize_t length = readlink("/proc/self/exe", executable, sizeof executable - 1);
-  if (length <= 0)
-    return "";
-  std::string path(executable, std::size_t(length));
-  std::string folder = path.substr(0, path.rfind('/') + 1) + data_from_bin;
-  return is_folder(folder) ? folder : "";
-}
-
 std::string absolute_path(const std::string &path) {
   if (path.empty() || path[0] == '/')
     return path;

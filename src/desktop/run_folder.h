@@ -5,7 +5,7 @@
 // folder where the log can be kept, and tells the XM player where else the music may be.
 #pragma once
 
-#include "host/sdl/sdl_settings.h"
+#include "host/command_line.h"
 
 #include <string>
 #include <vector>
@@ -20,11 +20,6 @@ std::string intro_state_folder(const environment_lookup &lookup);
 // Makes `path` and every missing folder above it, each only for its owner (0700); true when
 // `path` is a folder afterwards, else false with the reason in `error`.
 bool make_folders(const std::string &path, std::string &error);
-
-// The installed data folder, found from the executable's own place: `data_from_bin` (such as
-// "../share/brevantic-intro") beside the folder that holds the executable. Empty when it does
-// not exist, as in a build folder.
-std::string installed_data_folder(const std::string &data_from_bin);
 
 // A relative path made absolute from the current folder, so that it keeps its meaning once the
 // run folder is entered; an empty or absolute one as it is.

@@ -10,10 +10,9 @@
 namespace {
 
 // The way in: the parser as brevantic-capture's main calls it. Only this changes when it does.
-void parse_arguments(int argc, const char *const *argv) {
+void parse_arguments(const std::vector<std::string> &arguments) {
   capture::capture_options options;
-  std::string error;
-  capture::parse_capture_arguments(argc, argv, options, error);
+  capture::read_capture_options(arguments, options);
 }
 
 } // namespace
@@ -30,10 +29,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     }
   }
   arguments.push_back(current);
-  std::vector<const char *> argv;
-  for (const std::string &argument : arguments)
-    argv.push_back(argument.c_str());
-  argv.push_back(nullptr);
-  parse_arguments(int(arguments.size()), argv.data());
+  parse_arguments(arguments);
   return 0;
 }

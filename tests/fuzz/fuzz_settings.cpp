@@ -1,7 +1,7 @@
 // libFuzzer: the platform's settings, as environment variables for the desktop and as the
 // page's parameters for the browser, and the desktop program's command line: the input is lines
 // of NAME=VALUE, and lines that begin with '-' are the command line's arguments.
-#include "host/sdl/sdl_settings.h"
+#include "desktop/intro_settings.h"
 #include "host/web/web_settings.h"
 
 #include <cstddef>
@@ -16,9 +16,9 @@ namespace {
 void read_settings(const std::vector<std::string> &arguments,
                    const platform::environment_lookup &lookup) {
   std::string complaints;
-  platform::read_sdl_host_settings(lookup, complaints);
   platform::read_web_host_settings(lookup, complaints);
-  platform::read_sdl_host_command_line(arguments, lookup, complaints);
+  desktop::intro_settings settings;
+  desktop::read_intro_settings(arguments, lookup, settings, complaints);
 }
 
 } // namespace

@@ -29,6 +29,8 @@ GREEN = (0, 255, 0)
 FADE_RAMP = {(3 * i + 1, 4 * i + 1, 7 * i - 1) for i in range(1, 21)}
 # The flip after the calibration: the show, which reads its messages, has begun.
 SHOW_BEGUN_FLIP = 230
+# The page's sound and the sound server's: 16-bit stereo at 44100 Hz.
+RATE = 44100
 
 
 def read_bmp(name):
@@ -63,6 +65,26 @@ def shows_artwork(frame, rows, left, top):
 
 def count_colours(frame, palette, top, bottom):
     return sum(1 for y in range(top, bottom) for x in range(320) if pixel(frame, x, y) in palette)
+
+
+def heard_span(samples):
+    """The first and the last stereo frame of `samples` that is not silence, or None."""
+    nonzero = [i for i in range(0, len(samples), 2) if samples[i] or samples[i + 1]]
+    return (nonzero[0] // 2, nonzero[-1] // 2) if nonzero else None
+
+
+def longest_silence(samples, first, last):
+    """The longest run of silent stereo frames between frames `first` and `last`: its length
+    and its first frame."""
+    longest = run = at = 0
+    for frame in range(first, last + 1):
+        if samples[frame * 2] or samples[frame * 2 + 1]:
+            run = 0
+        else:
+            run += 1
+            if run > longest:
+                longest, at = run, frame - run + 1
+    return longest, at
 
 
 def sound_line(log):
@@ -107,6 +129,7 @@ class TheShowInTheBrowser(PageTest):
         self.assertIn('Escape ends it', status)
         self.assert_still_before_the_gesture(page)
 
+        page.sound_server.record()
         page.press('x')
         started = time.monotonic()
         page.wait_for(lambda: pixel(page.canvas(), 0, 0) in FADE_RAMP, 30, 'the fade colour')
@@ -152,7 +175,9 @@ class TheShowInTheBrowser(PageTest):
 
         # A left click ends it.
         page.click()
+        clicked_at = time.monotonic()
         log = self.wait_for_end(page)
+        self.assert_music_heard(page.sound_server.recorded(), clicked_at - first_at)
         self.assertIn(' - Videomode : 320x240x24bpp support.', log)
         self.assertIn(' - Soundmode : Sound is on.', log)
         self.assertRegex(log, r' - FPS \(frames per second\) : \d+')
@@ -160,9 +185,34 @@ class TheShowInTheBrowser(PageTest):
             'return brevanticTestHooks.posted')])
 
 
+    def assert_music_heard(self, samples, sounding_seconds):
+        """What reached the sound server, read back from its null sink's monitor: music, not
+        silence, from the first sound the page reported until the end was asked for. Its longest
+        silence is shown, not judged: on a loaded machine the browser's own sound threads, which
+        no page can hurry, leave gaps at the server (the page's own are its underruns)."""
+        span = heard_span(samples)
+        self.assertIsNotNone(span, 'only silence reached the sound server')
+        first, last = span
+        heard = (last - first) / RATE
+        gap, gap_at = longest_silence(samples, first, last)
+        peak = max(abs(min(samples)), abs(max(samples))) / 32768
+        print('heard from the sound server: %.2f s of music for %.2f s from its first sound to '
+              'the click that ends it, its peak %.2f, its longest silence %.3f s at %.2f s'
+              % (heard, sounding_seconds, peak, gap / RATE, (gap_at - first) / RATE))
+        self.assertGreater(peak, 0.05, 'as loud as the music')
+        self.assertGreaterEqual(heard, 0.97 * sounding_seconds, 'the music cut short')
+
+
 class WithoutASoundServer(PageTest):
-    """With no sound server the log tells whether sound played: "Sound is off." when the
-    browser could not start it (Firefox), on only when the page's output ran."""
+    """With no sound server the log says whether the page's sound ran. Firefox then has no
+    output: its context never runs, and the log says "Sound is off.". Chromium (its own stand-in
+    stream when neither PulseAudio nor ALSA gives it a device) and WebKitGTK (GStreamer's
+    automatic sink falls back to one that plays into nothing) make up an output that runs at the
+    clock's pace, which a page cannot tell from a device: there the sound runs, and the log says
+    so."""
+
+    # Whether each engine's sound output runs with no sound server.
+    OUTPUT_WITHOUT_A_SERVER = {'chromium': True, 'firefox': False, 'webkit': True}
 
     def test_the_log_says_whether_sound_played(self):
         page = self.open(sound='none')
@@ -173,17 +223,16 @@ class WithoutASoundServer(PageTest):
         page.press(ESCAPE)
         log = self.wait_for_end(page)
         audio = page.js('return brevanticTestHooks.audio')
-        played = audio['started'] and audio['played'] > 0
+        runs = self.OUTPUT_WITHOUT_A_SERVER[ENGINE]
         self.assertEqual(sound_line(log),
-                         [' - Soundmode : Sound is %s.' % ('on' if played else 'off')], audio)
-        if ENGINE == 'firefox':
-            # Firefox has no output without a server: its context never runs.
-            self.assertFalse(played, audio)
+                         [' - Soundmode : Sound is %s.' % ('on' if runs else 'off')], audio)
+        self.assertEqual(audio['started'] and audio['played'] > 0, runs, audio)
 
 
 class OnAPhone(PageTest):
     """A phone's screen and touch: a tap starts the intro with its sound and a later one ends
-    it; no zoom on a double tap; the canvas a whole multiple of device pixels either way up.
+    it; a touch taken back starts nothing; the canvas the largest whole multiple of device
+    pixels that fits either way up.
     Chromium emulates the phone; WebKit's driver turns touch into a mouse, so there the page's
     touch handling is given pointer events of a finger from the page itself, after a click that
     starts it."""
@@ -203,6 +252,14 @@ class OnAPhone(PageTest):
         self.assertLessEqual(top + height, view_height + 0.01)
         return round(scale)
 
+    def largest_fit(self, page):
+        """The largest whole multiple of 320×240 that the screen's area holds in device
+        pixels."""
+        width, height = page.js('''var area = document.getElementById('screen-area');
+                                   return [area.clientWidth * devicePixelRatio,
+                                           area.clientHeight * devicePixelRatio];''')
+        return min(int(width + 0.01) // 320, int(height + 0.01) // 240)
+
     def finger(self, page, kinds):
         page.js('''var area = document.getElementById('screen-area'),
                        box = document.getElementById('screen').getBoundingClientRect();
@@ -217,10 +274,18 @@ class OnAPhone(PageTest):
         phone = ENGINE == 'chromium'
         page = self.open(phone=phone)
         self.assert_still_before_the_gesture(page)
+        # A touch the browser takes back (to scroll or zoom, say) is no tap: it starts nothing.
+        self.finger(page, "['pointerdown', 'pointercancel']")
+        time.sleep(0.3)
+        self.assertEqual(page.js('return brevanticTestHooks.startedAt'), 0,
+                         'a cancelled touch started the intro')
+        self.assertTrue(page.js('return !document.getElementById("start-prompt").hidden'))
         if phone:
             self.assertEqual(page.js('return document.getElementById("start-prompt")'
                                      '.textContent'), 'Tap to start')
-            # A double tap on the page's text neither zooms nor scrolls it, nor starts the intro.
+            # A double tap on the page's text starts nothing. Whether it zooms cannot be seen
+            # here: no engine driven here zooms on a double tap, not even a page laid out wider
+            # than the phone without touch-action (Chromium zooms on one only on ChromeOS).
             page.js('window.scrollTo(0, 0)')
             status = page.js('var box = document.getElementById("status")'
                              '.getBoundingClientRect(); return [box.left, box.top];')
@@ -234,7 +299,6 @@ class OnAPhone(PageTest):
                                        {'type': 'pointerDown', 'button': 0},
                                        {'type': 'pointerUp', 'button': 0}]}])
             time.sleep(0.5)
-            self.assertEqual(page.js('return [visualViewport.scale, scrollX, scrollY]'), [1, 0, 0])
             self.assertEqual(page.js('return brevanticTestHooks.startedAt'), 0)
             self.assertEqual(self.assert_sharp_and_inside(page), 3)
             page.tap()
@@ -248,7 +312,9 @@ class OnAPhone(PageTest):
             page.set_viewport(PHONE['height'], PHONE['width'])
             page.wait_for(lambda: page.js('return innerWidth') == PHONE['height'], 10, 'turned')
             time.sleep(0.3)
-            self.assertGreaterEqual(self.assert_sharp_and_inside(page), 1)
+            # The largest whole multiple that fits the screen's area beside the status line:
+            # 4 for this phone (2532×1170 device pixels, less the line).
+            self.assertEqual(self.assert_sharp_and_inside(page), self.largest_fit(page))
             page.set_viewport(PHONE['width'], PHONE['height'])
             page.wait_for(lambda: page.js('return innerWidth') == PHONE['width'], 10, 'upright')
             time.sleep(0.3)

@@ -9,6 +9,7 @@ files from a free port of 127.0.0.1: what the browser tests and the page's measu
 Sound goes to a private PulseAudio server with a null sink (`sound='server'`), or the browser
 finds no sound server at all (`sound='none'`).
 """
+import array
 import base64
 import functools
 import http.server
@@ -27,6 +28,8 @@ ESCAPE, SPACE = '\ue00c', '\ue00d'
 # A phone held upright: 390×844 CSS pixels at 3 device pixels each, with touch.
 PHONE = {'width': 390, 'height': 844, 'pixelRatio': 3}
 WINDOW = (800, 600)
+# The sound server's null sink, which the browser plays into.
+SINK = 'brevantic'
 
 
 class QuietHandler(http.server.SimpleHTTPRequestHandler):
@@ -76,7 +79,7 @@ class SoundServer:
         env = dict(os.environ, XDG_RUNTIME_DIR=self.folder, HOME=self.folder)
         self.process = subprocess.Popen(
             ['pulseaudio', '--daemonize=no', '--exit-idle-time=-1', '--log-target=stderr', '-n',
-             '--load=module-null-sink sink_name=brevantic',
+             '--load=module-null-sink sink_name=' + SINK,
              '--load=module-native-protocol-unix socket=' + self.socket + ' auth-anonymous=1'],
             env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         wait_until(lambda: os.path.exists(self.socket) or self.process.poll() is not None, 20,
@@ -91,7 +94,28 @@ class SoundServer:
                                  'sink-inputs'], capture_output=True, text=True, check=True)
         return [line for line in listed.stdout.splitlines() if line.strip()]
 
+    def record(self):
+        """Starts recording what the null sink plays, from its monitor, as 16-bit stereo at
+        44100 Hz; `recorded()` stops it and returns the samples."""
+        self.recording = os.path.join(self.folder, 'recorded.raw')
+        self.recorder = subprocess.Popen(
+            ['parec', '--server', self.address, '--device', SINK + '.monitor', '--raw',
+             '--format=s16le', '--rate=44100', '--channels=2', '--latency-msec=20',
+             self.recording], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def recorded(self):
+        """The samples recorded since `record()`, interleaved left and right."""
+        self.recorder.terminate()
+        self.recorder.wait()
+        samples = array.array('h')
+        with open(self.recording, 'rb') as file:
+            samples.frombytes(file.read())
+        return samples
+
     def close(self):
+        if getattr(self, 'recorder', None) and self.recorder.poll() is None:
+            self.recorder.kill()
+            self.recorder.wait()
         self.process.terminate()
         self.process.wait()
         shutil.rmtree(self.folder, ignore_errors=True)

@@ -1,60 +1,56 @@
-// The emulated display's settings, read by every host with a screen: BREVANTIC_REFRESH,
-// BREVANTIC_DEPTHS and BREVANTIC_16BIT_LAYOUT. The intro itself has no settings.
+// The emulated display's settings, read by every host with a screen: its refresh, the depths it
+// offers and its 16-bit layout. The intro itself has no settings.
 #pragma once
 
 #include "host/command_line.h"
 #include "host/host.h"
 
-#include <functional>
 #include <string>
+#include <vector>
 
 namespace platform {
 
-// The display's offer comes from BREVANTIC_DEPTHS=24,16 and BREVANTIC_16BIT_LAYOUT=565|555.
 struct display_settings : display_offer {
-  int refresh_hz = default_refresh_hz; // BREVANTIC_REFRESH=<Hz>
+  int refresh_hz = default_refresh_hz;
 };
 
-// Looks a variable up by name; null when it is not set.
-using environment_lookup = std::function<const char *(const char *name)>;
+// The refreshes the emulated display can have, in Hz.
+inline constexpr number_range refresh_range{1, 1000};
 
-// One setting: its variable, what a valid value is, the default in words, and how a value is
-// taken into the settings record.
-template <typename Settings> struct setting_row {
-  const char *variable;
-  const char *expected;
-  const char *fallback;
-  bool (*parse)(const std::string &text, Settings &settings);
-};
+bool parse_refresh(const std::string &text, int &refresh_hz);
+// A comma-separated list of 24 and 16, each at most once, spaces around each allowed.
+bool parse_depths(const std::string &text, std::vector<int> &depths);
+bool parse_layout16(const std::string &text, pixel_layout &layout);
 
-// The display's own settings, in the order a host's table lists them.
-extern const setting_row<display_settings> display_setting_rows[3];
-
-// The line said of a variable whose value is not valid, naming the default used instead.
-std::string setting_complaint(const char *variable, const std::string &value, const char *expected,
-                              const char *fallback);
-
-// Reads the variable `name` into `field` through `parse` (text, field) -> bool. A value that is
-// set but invalid keeps the default and adds one line, ending in a line feed, to `complaints`.
-template <typename Parse, typename Field>
-void read_setting(const environment_lookup &lookup, std::string &complaints, const char *name,
-                  Parse parse, Field &field, const char *expected, const char *fallback) {
-  const char *value = lookup(name);
-  if (value && !parse(std::string(value), field))
-    complaints += setting_complaint(name, value, expected, fallback);
+// The display's rows, for any program's settings that include the display's.
+template <typename Settings> std::vector<setting_row<Settings>> display_setting_rows() {
+  return {
+      {.option = "refresh",
+       .variable = "BREVANTIC_REFRESH",
+       .value_name = "HZ",
+       .help = "the emulated display's refresh, " + refresh_range.said() +
+               "; the show's speed follows it",
+       .expected = "a refresh rate in Hz from " + refresh_range.said(),
+       .fallback = "60",
+       .parse = [](const std::string &text,
+                   Settings &settings) { return parse_refresh(text, settings.refresh_hz); }},
+      {.option = "depths",
+       .variable = "BREVANTIC_DEPTHS",
+       .value_name = "LIST",
+       .help = "the depths the display offers at 320x240: 24, 16 or both",
+       .expected = "a list of the depths 24 and 16, such as 24,16",
+       .fallback = "24,16",
+       .parse = [](const std::string &text,
+                   Settings &settings) { return parse_depths(text, settings.offered_depths); }},
+      {.option = "16bit-layout",
+       .variable = "BREVANTIC_16BIT_LAYOUT",
+       .value_name = "565|555",
+       .help = "the 16-bit pixel layout",
+       .expected = "565 or 555",
+       .fallback = "565",
+       .parse = [](const std::string &text,
+                   Settings &settings) { return parse_layout16(text, settings.layout16); }},
+  };
 }
-
-// Reads every row of `rows` into `settings` the same way.
-template <typename Settings, std::size_t count>
-void read_setting_rows(const setting_row<Settings> (&rows)[count], const environment_lookup &lookup,
-                       std::string &complaints, Settings &settings) {
-  for (const setting_row<Settings> &row : rows) {
-    const char *value = lookup(row.variable);
-    if (value && !row.parse(value, settings))
-      complaints += setting_complaint(row.variable, value, row.expected, row.fallback);
-  }
-}
-
-display_settings read_display_settings(const environment_lookup &lookup, std::string &complaints);
 
 } // namespace platform

@@ -18,6 +18,10 @@ constexpr int display_width = 320;
 constexpr int display_height = 240;
 constexpr int default_refresh_hz = 60;
 
+// The rate the intro opens its sound at, 16-bit stereo: what a recording of it (the capture's
+// WAV and video, render_music) is made at.
+constexpr int intro_sound_rate = 44100;
+
 // What the emulated display offers: its one mode only, at these depths, 16 bits in this layout.
 // Every host's settings start with it.
 struct display_offer {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <vector>
 
 namespace platform {
 
@@ -69,6 +70,21 @@ void convert_to_xrgb8888(const pixel_buffer &source, std::uint32_t *target, int 
     } else {
       for (int x = 0; x < source.width; ++x, row += 2)
         out[x] = tables->low[row[0]] | tables->high[row[1]];
+    }
+  }
+}
+
+void convert_to_rgb_bytes(const pixel_buffer &source, std::uint8_t *target) {
+  std::vector<std::uint32_t> row(std::size_t(source.width));
+  for (int y = 0; y < source.height; ++y) {
+    pixel_buffer line = source;
+    line.pixels = source.pixels + std::ptrdiff_t(y) * source.pitch;
+    line.height = 1;
+    convert_to_xrgb8888(line, row.data());
+    for (std::uint32_t pixel : row) {
+      *target++ = std::uint8_t(pixel >> 16);
+      *target++ = std::uint8_t(pixel >> 8);
+      *target++ = std::uint8_t(pixel);
     }
   }
 }

@@ -23,6 +23,9 @@ int whole_scale_to_fit(int output_width, int output_height, int width, int heigh
 // their top bits, so full intensity stays full.
 void convert_to_xrgb8888(const pixel_buffer &source, std::uint32_t *target, int target_pitch = 0);
 
+// The same as the bytes R, G, B of each pixel, rows tightly packed, as a PNG or a video frame
+// holds them.
+void convert_to_rgb_bytes(const pixel_buffer &source, std::uint8_t *target);
 // The same as the bytes R, G, B, 255 of each pixel, as a web page's canvas holds them.
 void convert_to_rgba_bytes(const pixel_buffer &source, std::uint32_t *target);
 

@@ -16,7 +16,8 @@
 // The page's side of the host lives in web_host.js (the module's pre-js): `brevanticPage` for
 // what the page does for its user, `brevanticTestHooks` for what tests and measurements read.
 
-EM_ASYNC_JS(void, page_wait_for_start, (), { await brevanticPage.waitForStart(); });
+EM_ASYNC_JS(void, page_wait_for_start, (int sound_rate),
+            { await brevanticPage.waitForStart(sound_rate); });
 EM_ASYNC_JS(double, page_animation_frame, (), { return await brevanticPage.animationFrame(); });
 EM_ASYNC_JS(void, page_yield, (), { await brevanticPage.yieldToBrowser(); });
 EM_ASYNC_JS(void, page_hold, (int flip), { await brevanticTestHooks.hold(flip); });
@@ -64,7 +65,7 @@ constexpr double blank_slack_fraction = 0.5;
 
 web_host::web_host(web_host_settings settings) : settings_(std::move(settings)) {
   if (settings_.virtual_clock)
-    virtual_clock_.emplace(0, microseconds_per_blank(settings_.display.refresh_hz));
+    virtual_clock_.emplace(0, microseconds_per_blank(settings_.refresh_hz));
 }
 
 web_host::~web_host() { close_audio(); }
@@ -73,7 +74,8 @@ void web_host::wait_for_start() {
   std::vector<std::uint8_t> still = opening_still_rgba();
   if (!still.empty())
     page_show_frame(still.data(), display_width, display_height);
-  page_wait_for_start();
+  // The sound the starting gesture opens is at the rate the intro will ask for.
+  page_wait_for_start(intro_sound_rate);
   blank_origin_ms_ = emscripten_get_now();
   last_blank_ = 0;
 }
@@ -105,11 +107,11 @@ void web_host::wait_vertical_blank() {
   }
   // The first blank after the one shown last, and not one that has passed already; shown at the
   // browser's animation frame nearest to it.
-  const blank_timeline blanks = refresh_timeline(settings_.display.refresh_hz);
+  const blank_timeline blanks = refresh_timeline(settings_.refresh_hz);
   std::int64_t target =
       std::max(last_blank_ + 1,
                blanks.first_blank_from(nanoseconds_since(blank_origin_ms_, emscripten_get_now())));
-  double slack = blank_slack_fraction * 1000.0 / settings_.display.refresh_hz;
+  double slack = blank_slack_fraction * 1000.0 / settings_.refresh_hz;
   double due = blank_origin_ms_ + double(blanks.time_of(target)) / 1e6 - slack;
   double now = page_animation_frame();
   while (now < due)

@@ -31,7 +31,7 @@ public:
 
   int desktop_width() override;
   int desktop_height() override;
-  const display_offer &offer() const override { return settings_.display; }
+  const display_offer &offer() const override { return settings_; }
   void take_display(int width, int height, int bpp) override;
   void give_display_back() override;
   bool display_lost() override;

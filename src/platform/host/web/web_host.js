@@ -47,7 +47,16 @@ var brevanticPage = (function () {
   var events = [];
   var eventWaiters = [];
   var started = false;
-  var startKeys = {}, startButtons = {}, startPointers = {};
+  // What the page took for itself while it is held (the gesture that started the intro, Alt+Enter):
+  // its release is the page's too, and the intro sees neither half, as on the desktop.
+  var heldByPage = { key: {}, button: {}, pointer: {} };
+  function holdForPage(kind, id) { heldByPage[kind][id] = true; }
+  // True (and forgotten) when the release of `id` belongs to the page.
+  function releasedByPage(kind, id) {
+    if (!heldByPage[kind][id]) return false;
+    delete heldByPage[kind][id];
+    return true;
+  }
   var startWaiters = [];
   var context = null, node = null, pending = [], pushed = 0, report = { played: 0, at: 0 };
   var workletReady = null;
@@ -72,7 +81,8 @@ var brevanticPage = (function () {
     hooks.startedAt = performance.now();
     // Browsers give sound only from a gesture (Safari only in the gesture's own handler): the
     // context is made and resumed in it, at the rate the intro's player opens its output with.
-    ensureContext(page.expectedAudioRate);
+    // A gesture before the intro is ready has no rate yet: the context is made when it is.
+    if (page.expectedAudioRate) ensureContext(page.expectedAudioRate);
     element('status').textContent = element('status').dataset.running;
     element('start-prompt').hidden = true;
     startWaiters.forEach(function (wake) { wake(); });
@@ -87,38 +97,40 @@ var brevanticPage = (function () {
   }
 
   function onKey(event) {
-    if (event.type === 'keydown' && event.key === 'Enter' && event.altKey) {
+    var pressed = event.type === 'keydown';
+    if (!pressed && releasedByPage('key', event.code)) {
+      event.preventDefault();
+      return;
+    }
+    if (pressed && event.key === 'Enter' && event.altKey) {
       // Alt+Enter belongs to the host, as on the desktop: full screen or not.
+      holdForPage('key', event.code);
       if (!event.repeat) toggleFullScreen();
       event.preventDefault();
       return;
     }
     if (!started) {
-      if (event.type === 'keydown') {
-        // The gesture that starts the intro is the page's: its release is not passed on either.
-        startKeys[event.code] = true;
+      if (pressed) {
+        holdForPage('key', event.code);
         start();
       }
       event.preventDefault();
       return;
     }
-    if (event.type === 'keyup' && startKeys[event.code]) {
-      delete startKeys[event.code];
-      return;
-    }
     if (page.finished) return;
     var character = event.key && event.key.length === 1 ? event.key.charCodeAt(0) : 0;
-    events.push({ kind: 1, pressed: event.type === 'keydown' ? 1 : 0, repeat: event.repeat ? 1 : 0,
-                  alt: event.altKey ? 1 : 0, ctrl: event.ctrlKey ? 1 : 0,
-                  character: character < 128 ? character : 0, code: event.code });
+    events.push({ kind: pageEventKind.key, pressed: pressed ? 1 : 0,
+                  repeat: event.repeat ? 1 : 0, alt: event.altKey ? 1 : 0,
+                  ctrl: event.ctrlKey ? 1 : 0, character: character < 128 ? character : 0,
+                  code: event.code });
     event.preventDefault();
     wakeEventWaiters();
   }
 
   function pushButton(pressed, button, event) {
     var position = screenPosition(event);
-    events.push({ kind: 2, pressed: pressed ? 1 : 0, button: button, x: position[0],
-                  y: position[1], code: '' });
+    events.push({ kind: pageEventKind.button, pressed: pressed ? 1 : 0, button: button,
+                  x: position[0], y: position[1], code: '' });
     wakeEventWaiters();
   }
 
@@ -126,18 +138,16 @@ var brevanticPage = (function () {
   // first button pressed and the last released).
   function onButton(event) {
     event.preventDefault();
+    var pressed = event.type === 'mousedown';
+    if (!pressed && releasedByPage('button', event.button)) return;
     if (!started) {
-      if (event.type === 'mousedown') {
-        startButtons[event.button] = true;
+      if (pressed) {
+        holdForPage('button', event.button);
         start();
       }
       return;
     }
-    if (event.type === 'mouseup' && startButtons[event.button]) {
-      delete startButtons[event.button];
-      return;
-    }
-    if (!page.finished) pushButton(event.type === 'mousedown', event.button, event);
+    if (!page.finished) pushButton(pressed, event.button, event);
   }
 
   // A finger or a pen is the left button. A touch gives the page sound only when it ends, so
@@ -147,18 +157,12 @@ var brevanticPage = (function () {
     event.preventDefault();
     var pressed = event.type === 'pointerdown';
     if (!started) {
-      if (pressed) startPointers[event.pointerId] = true;
-      else if (startPointers[event.pointerId]) {
-        delete startPointers[event.pointerId];
-        // A touch the browser took back is no gesture, and gives no sound.
-        if (event.type === 'pointerup') start();
-      }
+      if (pressed) holdForPage('pointer', event.pointerId);
+      // A touch the browser took back is no gesture, and gives no sound.
+      else if (releasedByPage('pointer', event.pointerId) && event.type === 'pointerup') start();
       return;
     }
-    if (!pressed && startPointers[event.pointerId]) {
-      delete startPointers[event.pointerId];
-      return;
-    }
+    if (!pressed && releasedByPage('pointer', event.pointerId)) return;
     if (!page.finished) pushButton(pressed, 0, event);
   }
 
@@ -210,9 +214,13 @@ var brevanticPage = (function () {
     fitScreen();
   };
 
-  page.waitForStart = function () {
+  page.waitForStart = function (soundRate) {
+    page.expectedAudioRate = soundRate;
     hooks.readyAt = performance.now();
-    if (started) return Promise.resolve();
+    if (started) {
+      ensureContext(soundRate);
+      return Promise.resolve();
+    }
     return new Promise(function (wake) { startWaiters.push(wake); });
   };
 
@@ -235,7 +243,8 @@ var brevanticPage = (function () {
     return new Promise(function (wake) { eventWaiters.push(wake); });
   };
 
-  // An input record's 32-bit fields in their order in the C++ side's page_event.
+  // An input record's kinds and 32-bit fields, as the C++ side's page_event names them.
+  var pageEventKind = { key: 1, button: 2 };
   var pageEventFields = ['kind', 'pressed', 'repeat', 'alt', 'ctrl', 'character', 'button', 'x', 'y'];
 
   page.takeEvent = function (record, code, codeSize) {
@@ -336,8 +345,8 @@ var brevanticPage = (function () {
   }
 
   // The rate the intro's player opens its output with, so that the context made in the
-  // starting gesture is the one it plays through.
-  page.expectedAudioRate = 44100;
+  // starting gesture is the one it plays through: the C++ side says it as it waits for the start.
+  page.expectedAudioRate = 0;
   // How long a sound device may take to start: Firefox took about 1 s to reach its sound server.
   page.audioStartLimitMs = 5000;
 

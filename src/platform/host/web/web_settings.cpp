@@ -3,30 +3,25 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <utility>
 
 namespace platform {
 namespace {
 
-bool parse_flag(const std::string &text, bool &value) {
-  if (text != "0" && text != "1")
-    return false;
-  value = text == "1";
-  return true;
-}
+// Flips are counted from 1; a list of up to nine digits each.
+constexpr number_range flip_range{0, 999999999};
 
 bool parse_flip_list(const std::string &text, std::vector<int> &flips) {
   std::vector<int> result;
   std::size_t start = 0;
   while (start <= text.size()) {
     std::size_t comma = text.find(',', start);
-    std::string item =
-        text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-    if (item.empty() || item.size() > 9 ||
-        item.find_first_not_of("0123456789") != std::string::npos)
+    int flip = 0;
+    if (!flip_range.parse(
+            text.substr(start, comma == std::string::npos ? std::string::npos : comma - start),
+            flip))
       return false;
-    result.push_back(std::atoi(item.c_str()));
+    result.push_back(flip);
     if (comma == std::string::npos)
       break;
     start = comma + 1;
@@ -35,18 +30,30 @@ bool parse_flip_list(const std::string &text, std::vector<int> &flips) {
   return true;
 }
 
+std::vector<setting_row<web_host_settings>> make_rows() {
+  std::vector<setting_row<web_host_settings>> rows = display_setting_rows<web_host_settings>();
+  rows.push_back({.variable = "BREVANTIC_VIRTUAL_CLOCK",
+                  .expected = "0 or 1",
+                  .fallback = "0",
+                  .parse = [](const std::string &text, web_host_settings &settings) {
+                    return parse_flag(text, settings.virtual_clock);
+                  }});
+  rows.push_back({.variable = "BREVANTIC_HOLD_AT",
+                  .expected = "a list of flips, such as 120,480",
+                  .fallback = "nowhere",
+                  .parse = [](const std::string &text, web_host_settings &settings) {
+                    return parse_flip_list(text, settings.hold_at_flips);
+                  }});
+  return rows;
+}
+
 } // namespace
 
 web_host_settings read_web_host_settings(const environment_lookup &lookup,
                                          std::string &complaints) {
+  static const std::vector<setting_row<web_host_settings>> rows = make_rows();
   web_host_settings settings;
-  settings.display = read_display_settings(lookup, complaints);
-  read_setting(lookup, complaints, "BREVANTIC_VIRTUAL_CLOCK", parse_flag, settings.virtual_clock,
-               "0 or 1", "0");
-  if (const char *value = lookup("BREVANTIC_HOLD_AT"))
-    if (!parse_flip_list(value, settings.hold_at_flips))
-      complaints += complaint(std::string("BREVANTIC_HOLD_AT=\"") + value +
-                              "\" is not a list of flips, such as 120,480; holding nowhere");
+  read_variables(rows, lookup, settings, complaints);
   return settings;
 }
 

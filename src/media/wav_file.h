@@ -6,11 +6,11 @@
 #include <cstdio>
 #include <string>
 
-namespace capture {
+namespace media {
 
 struct wav_file {
   std::FILE *file = nullptr;
-  int rate = 44100;
+  int rate = 0;
   std::int64_t frames = 0; // stereo frames written so far
   bool failed = false;     // a write went wrong
 };
@@ -22,4 +22,4 @@ void append_wav_silence(wav_file &wav, std::int64_t frames);
 // Fills in the sizes and closes the file; false when any write failed.
 bool finish_wav(wav_file &wav);
 
-} // namespace capture
+} // namespace media

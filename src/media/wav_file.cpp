@@ -1,9 +1,9 @@
-#include "capture/wav_file.h"
+#include "media/wav_file.h"
 
 #include <algorithm>
 #include <vector>
 
-namespace capture {
+namespace media {
 namespace {
 
 void put_u16(std::uint8_t *at, std::uint32_t value) {
@@ -76,4 +76,4 @@ bool finish_wav(wav_file &wav) {
   return ok;
 }
 
-} // namespace capture
+} // namespace media

@@ -1,4 +1,6 @@
-#include "host/sdl/sdl_settings.h"
+// brevantic-intro's settings: each from its variable or its option, the option winning.
+#include "desktop/intro_settings.h"
+#include "host/complaints.h"
 
 #include <gtest/gtest.h>
 
@@ -9,21 +11,43 @@
 namespace {
 
 using platform::command_line_action;
-using platform::command_line_request;
 using platform::pixel_layout;
-using platform::sdl_host_settings;
+using sdl_host_settings = desktop::intro_settings;
 
-sdl_host_settings read(const std::map<std::string, std::string> &environment,
-                       std::string &complaints) {
-  return platform::read_sdl_host_settings(
+// What the program makes of a command line and the environment.
+struct command_line_request {
+  command_line_action action = command_line_action::run;
+  desktop::intro_settings settings;
+  bool state_folder = false;
+  std::string refusal; // as the program says it: its name first, one line
+};
+
+command_line_request read_command_line(const std::vector<std::string> &arguments,
+                                       const std::map<std::string, std::string> &environment,
+                                       std::string &complaints) {
+  std::vector<std::string> words = {"brevantic-intro"};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  command_line_request request;
+  platform::command_line_reading reading = desktop::read_intro_settings(
+      words,
       [&](const char *name) -> const char * {
         auto found = environment.find(name);
         return found == environment.end() ? nullptr : found->second.c_str();
       },
-      complaints);
+      request.settings, complaints);
+  request.action = reading.action;
+  request.state_folder = request.settings.state_folder;
+  if (reading.action == command_line_action::refuse)
+    request.refusal = platform::complaint(reading.refusal);
+  return request;
 }
 
-TEST(SdlHostSettings, UnsetMeansFullScreenAt60HzWithBothDepthsIn565) {
+sdl_host_settings read(const std::map<std::string, std::string> &environment,
+                       std::string &complaints) {
+  return read_command_line({}, environment, complaints).settings;
+}
+
+TEST(IntroSettings, UnsetMeansFullScreenAt60HzWithBothDepthsIn565) {
   std::string complaints;
   sdl_host_settings settings = read({}, complaints);
   EXPECT_FALSE(settings.windowed);
@@ -42,7 +66,7 @@ struct valid_case {
   pixel_layout layout16;
 };
 
-TEST(SdlHostSettings, ValidValuesAreTaken) {
+TEST(IntroSettings, ValidValuesAreTaken) {
   const pixel_layout rgb565 = pixel_layout::rgb565;
   const valid_case cases[] = {
       {"BREVANTIC_WINDOWED", "1", true, 60, {24, 16}, rgb565},
@@ -69,7 +93,7 @@ TEST(SdlHostSettings, ValidValuesAreTaken) {
   }
 }
 
-TEST(SdlHostSettings, AnInvalidValueKeepsTheDefaultAndSaysSoInOneLine) {
+TEST(IntroSettings, AnInvalidValueKeepsTheDefaultAndSaysSoInOneLine) {
   const std::string overlong(5000, '6');
   const std::pair<const char *, std::string> cases[] = {
       {"BREVANTIC_WINDOWED", "yes"},
@@ -129,7 +153,7 @@ TEST(SdlHostSettings, AnInvalidValueKeepsTheDefaultAndSaysSoInOneLine) {
   }
 }
 
-TEST(SdlHostSettings, TheLineNamesTheDefaultUsedAndEscapesControlCharacters) {
+TEST(IntroSettings, TheLineNamesTheDefaultUsedAndEscapesControlCharacters) {
   const std::pair<std::pair<const char *, const char *>, const char *> cases[] = {
       {{"BREVANTIC_WINDOWED", "yes"},
        "brevantic-intro: BREVANTIC_WINDOWED=\"yes\" is not 0 or 1; using 0\n"},
@@ -151,7 +175,7 @@ TEST(SdlHostSettings, TheLineNamesTheDefaultUsedAndEscapesControlCharacters) {
   }
 }
 
-TEST(SdlHostSettings, EachInvalidValueIsSaidOnceWhileValidOnesStillApply) {
+TEST(IntroSettings, EachInvalidValueIsSaidOnceWhileValidOnesStillApply) {
   std::string complaints;
   sdl_host_settings settings = read({{"BREVANTIC_WINDOWED", "1"},
                                      {"BREVANTIC_REFRESH", "fast"},
@@ -178,21 +202,7 @@ struct command_line_case {
   bool state_folder;
 };
 
-command_line_request read_command_line(const std::vector<std::string> &arguments,
-                                       const std::map<std::string, std::string> &environment,
-                                       std::string &complaints) {
-  std::vector<std::string> words = {"brevantic-intro"};
-  words.insert(words.end(), arguments.begin(), arguments.end());
-  return platform::read_sdl_host_command_line(
-      words,
-      [&](const char *name) -> const char * {
-        auto found = environment.find(name);
-        return found == environment.end() ? nullptr : found->second.c_str();
-      },
-      complaints);
-}
-
-TEST(SdlHostCommandLine, EachOptionSetsItsSettingAndWinsOverItsVariable) {
+TEST(IntroCommandLine, EachOptionSetsItsSettingAndWinsOverItsVariable) {
   const pixel_layout rgb565 = pixel_layout::rgb565, rgb555 = pixel_layout::rgb555;
   const command_line_case cases[] = {
       {"nothing", {}, {}, false, 60, {24, 16}, rgb565, "", false},
@@ -271,7 +281,7 @@ TEST(SdlHostCommandLine, EachOptionSetsItsSettingAndWinsOverItsVariable) {
   }
 }
 
-TEST(SdlHostCommandLine, AVariableAnOptionOverridesIsNotLookedAt) {
+TEST(IntroCommandLine, AVariableAnOptionOverridesIsNotLookedAt) {
   std::string complaints;
   command_line_request request =
       read_command_line({"--refresh", "50"}, {{"BREVANTIC_REFRESH", "fast"}}, complaints);
@@ -283,7 +293,7 @@ TEST(SdlHostCommandLine, AVariableAnOptionOverridesIsNotLookedAt) {
   EXPECT_EQ(std::count(complaints.begin(), complaints.end(), '\n'), 1) << complaints;
 }
 
-TEST(SdlHostCommandLine, HelpAndVersionAnswerBeforeAnythingElse) {
+TEST(IntroCommandLine, HelpAndVersionAnswerBeforeAnythingElse) {
   const std::pair<std::vector<std::string>, command_line_action> cases[] = {
       {{"--help"}, command_line_action::show_help},
       {{"-h"}, command_line_action::show_help},
@@ -300,7 +310,7 @@ TEST(SdlHostCommandLine, HelpAndVersionAnswerBeforeAnythingElse) {
   }
 }
 
-TEST(SdlHostCommandLine, ABadCommandLineIsRefusedInOneLineNamingWhat) {
+TEST(IntroCommandLine, ABadCommandLineIsRefusedInOneLineNamingWhat) {
   const std::string overlong(300, '7');
   const std::pair<std::vector<std::string>, std::string> cases[] = {
       {{"--bogus"}, "unknown option --bogus"},
@@ -337,8 +347,8 @@ TEST(SdlHostCommandLine, ABadCommandLineIsRefusedInOneLineNamingWhat) {
   }
 }
 
-TEST(SdlHostCommandLine, TheUsageNamesEveryOptionWithinEightyColumns) {
-  const std::string usage = platform::sdl_host_usage();
+TEST(IntroCommandLine, TheUsageNamesEveryOptionWithinEightyColumns) {
+  const std::string usage = desktop::intro_usage();
   for (const char *option :
        {"--window", "--fullscreen", "--refresh HZ", "--depths LIST", "--16bit-layout 565|555",
         "--frame-stats FILE", "--state-folder", "--help", "--version"})
@@ -346,6 +356,21 @@ TEST(SdlHostCommandLine, TheUsageNamesEveryOptionWithinEightyColumns) {
   std::size_t start = 0;
   for (std::size_t end; (end = usage.find('\n', start)) != std::string::npos; start = end + 1)
     EXPECT_LE(end - start, 80u) << usage.substr(start, end - start);
+}
+
+// A row that names an option no row has is a table that cannot pass: its first reading ends the
+// program, naming the name.
+TEST(SettingsTable, ARowNeedingAnOptionNoRowHasEndsTheProgram) {
+  struct settings {
+    int scale = 1;
+  };
+  auto take = [](const std::string &, settings &) { return true; };
+  const std::vector<platform::setting_row<settings>> rows = {
+      {.option = "scale", .value_name = "N", .parse = take, .needs = "vidoe"},
+      {.option = "video", .value_name = "FILE", .parse = take},
+  };
+  EXPECT_DEATH(platform::options_of(rows),
+               "the table of settings is wrong: --scale needs --vidoe, which no row has");
 }
 
 } // namespace

@@ -1,41 +1,22 @@
-#include "capture/output_file.h"
+#include "media/whole_file.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <shared_mutex>
 
 #include <fcntl.h>
 #include <unistd.h>
 
-namespace capture {
-
-namespace {
-
-// Held shared by every file being written, and for good by stop_making_files.
-std::shared_mutex g_files_in_progress;
-bool g_files_stopped = false;
-
-} // namespace
-
-void stop_making_files() {
-  g_files_in_progress.lock();
-  g_files_stopped = true;
-}
+namespace media {
 
 std::string partial_path(const std::string &path) {
   std::size_t slash = path.find_last_of('/');
   std::size_t name = slash == std::string::npos ? 0 : slash + 1;
-  return path.substr(0, name) + ".partial-" + path.substr(name);
+  return path.substr(0, name) + partial_prefix + path.substr(name);
 }
 
 bool write_file_whole(const std::string &path, const void *bytes, std::size_t size,
                       std::string &error) {
-  std::shared_lock<std::shared_mutex> writing(g_files_in_progress);
-  if (g_files_stopped) {
-    error = "the capture is ending";
-    return false;
-  }
   std::string partial = partial_path(path);
   int file = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (file < 0) {
@@ -65,4 +46,4 @@ bool write_file_whole(const std::string &path, const void *bytes, std::size_t si
   return true;
 }
 
-} // namespace capture
+} // namespace media

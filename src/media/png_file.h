@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace capture {
+namespace media {
 
 // The whole file for width×height pixels of `channels` bytes each (3: RGB, 4: RGBA), rows top
 // first and tightly packed.
@@ -17,4 +17,4 @@ std::vector<std::uint8_t> encode_png(const std::uint8_t *pixels, int width, int 
 bool write_png(const std::string &path, const std::uint8_t *pixels, int width, int height,
                int channels, std::string *error = nullptr);
 
-} // namespace capture
+} // namespace media

@@ -1,11 +1,14 @@
-// Files the capture writes: each is made under a hidden name beside its own and takes its name
-// only once it is complete, so no half-written file ever stands under a name of the capture.
+// Files written whole or not at all: each is made under a hidden name beside its own and takes its
+// name only once it is complete, so no half-written file ever stands under its name.
 #pragma once
 
 #include <cstddef>
 #include <string>
 
-namespace capture {
+namespace media {
+
+// What a file's hidden name starts with while it is made.
+inline constexpr const char partial_prefix[] = ".partial-";
 
 // The hidden name a file is made under: ".partial-" and its name, in the same folder.
 std::string partial_path(const std::string &path);
@@ -15,8 +18,4 @@ std::string partial_path(const std::string &path);
 bool write_file_whole(const std::string &path, const void *bytes, std::size_t size,
                       std::string &error);
 
-// Waits for the files being written to be whole (or gone), and from then on makes none: a capture
-// ended by a signal then finds every partial file there is.
-void stop_making_files();
-
-} // namespace capture
+} // namespace media

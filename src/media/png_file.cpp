@@ -1,9 +1,9 @@
-#include "capture/png_file.h"
-#include "capture/output_file.h"
+#include "media/png_file.h"
+#include "media/whole_file.h"
 
 #include <zlib.h>
 
-namespace capture {
+namespace media {
 namespace {
 
 // zlib's level 1: a show frame in about 33 KB, 7% more than level 3 in three quarters of
@@ -67,4 +67,4 @@ bool write_png(const std::string &path, const std::uint8_t *pixels, int width, i
   return written;
 }
 
-} // namespace capture
+} // namespace media

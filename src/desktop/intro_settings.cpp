@@ -1,0 +1,73 @@
+#include "desktop/intro_settings.h"
+
+#include <climits>
+
+namespace desktop {
+namespace {
+
+using row = platform::setting_row<intro_settings>;
+
+std::vector<row> make_rows() {
+  std::vector<row> rows = {
+      {.variable = "BREVANTIC_WINDOWED",
+       .expected = "0 or 1",
+       .fallback = "0",
+       .parse =
+           [](const std::string &text, intro_settings &settings) {
+             return platform::parse_flag(text, settings.windowed);
+           },
+       .fixed = {{"window", "1", "start in a window"}, {"fullscreen", "0", "start full screen"}}},
+  };
+  for (row &display : platform::display_setting_rows<intro_settings>())
+    rows.push_back(std::move(display));
+  rows.push_back(
+      {.option = "frame-stats",
+       .variable = "BREVANTIC_FRAME_STATS",
+       .value_name = "FILE",
+       .help = "append the flips' statistics to FILE at the end",
+       .expected = "a file name",
+       // Any name the system could open: not empty, and within the longest path it takes.
+       .parse = [](const std::string &text, intro_settings &settings) {
+         if (text.empty() || text.size() >= PATH_MAX)
+           return false;
+         settings.frame_stats_file = text;
+         return true;
+       }});
+  rows.push_back({.parse =
+                      [](const std::string &text, intro_settings &settings) {
+                        return platform::parse_flag(text, settings.state_folder);
+                      },
+                  .fixed = {{"state-folder", "1",
+                             "run in the state folder, as the desktop entry does, so that the run "
+                             "log goes there"}}});
+  return rows;
+}
+
+} // namespace
+
+const std::vector<row> &intro_setting_rows() {
+  static const std::vector<row> rows = make_rows();
+  return rows;
+}
+
+platform::command_line_reading read_intro_settings(const std::vector<std::string> &arguments,
+                                                   const platform::environment_lookup &lookup,
+                                                   intro_settings &settings,
+                                                   std::string &complaints) {
+  return platform::read_settings(intro_setting_rows(), arguments, false, lookup, settings,
+                                 complaints);
+}
+
+std::string intro_usage() {
+  return "Usage: brevantic-intro [OPTION]...\n"
+         "Plays the Brevantic Intro full screen; Escape or a left click ends it.\n"
+         "\n" +
+         platform::options_help(platform::options_of(intro_setting_rows()), 24) +
+         "\n"
+         "An option wins over its variable. The music is kavrin.dat from the current\n"
+         "folder, else the installed one. The run log, kavrin.log, is written into the\n"
+         "current folder, or into $XDG_STATE_HOME/brevantic-intro (by default\n"
+         "~/.local/state/brevantic-intro) when the current folder cannot be written.\n";
+}
+
+} // namespace desktop
