@@ -136,27 +136,29 @@ std::vector<table_row> settings_table(const std::string &page) {
 }
 
 // The settings tables of the README and of docs/running.md list the intro's options in its
-// table's order, spelled as --help spells them, each with the variable its help names; --help and
-// --version, which set nothing, are named on the page instead.
+// rows' order, spelled as --help spells them, each beside the variable of the setting it sets;
+// --help and --version, which set nothing, are named on the page instead.
 TEST(OptionTables, ListTheIntrosOptionsWithTheirVariables) {
+  const auto &settings = desktop::intro_setting_rows();
+  const platform::option_list options = platform::options_of(settings);
   for (const char *page_name : {"README.md", "docs/running.md"}) {
     SCOPED_TRACE(page_name);
     std::string page = test_support::read_file(std::string(BREVANTIC_SOURCE_DIR) + "/" + page_name);
     std::vector<std::string> expected, listed;
-    for (const platform::option_entry *entry : platform::sdl_host_options()) {
-      std::string spelled = platform::option_spelled(*entry);
-      if (std::string(entry->name) == "help" || std::string(entry->name) == "version")
-        EXPECT_NE(page.find("--" + std::string(entry->name) + "`"), std::string::npos) << spelled;
+    for (const platform::option_entry &entry : options) {
+      if (entry.row < 0)
+        EXPECT_NE(page.find("--" + entry.name + "`"), std::string::npos) << entry.name;
       else
-        expected.push_back(spelled);
+        expected.push_back(platform::option_spelled(entry));
     }
     for (const table_row &row : settings_table(page))
       for (const std::string &option : row.options) {
         listed.push_back(option);
-        for (const platform::option_entry *entry : platform::sdl_host_options())
-          if (platform::option_spelled(*entry) == option && !row.variable.empty())
-            EXPECT_NE(std::string(entry->help).find("(" + row.variable), std::string::npos)
-                << option << " is not set by " << row.variable;
+        for (const platform::option_entry &entry : options)
+          if (entry.row >= 0 && platform::option_spelled(entry) == option) {
+            const char *variable = settings[entry.row].variable;
+            EXPECT_EQ(row.variable, variable ? variable : "") << option;
+          }
       }
     EXPECT_EQ(listed, expected);
   }
