@@ -8,13 +8,16 @@
 #                        (build-asan/)
 #   ./test.sh --quick    the native build and its suite only: the everyday loop
 #   ./test.sh --sanitize the sanitizer build and its suite only
+#   ./test.sh --install  only the installs of a whole run: what every build and test needs
+# Before it changes anything it says in one line what it changes on the machine; docs/testing.md
+# says how to undo each.
 # At its end it prints how long each phase took.
 source "$(dirname "$0")/scripts/common.sh"
 source "$BREVANTIC_ROOT/scripts/web_build.sh"
 
 mode=${1:-full}
-case $mode in full | --quick | --sanitize) ;; *)
-  echo "usage: $0 [--quick | --sanitize]" >&2
+case $mode in full | --quick | --sanitize | --install) ;; *)
+  echo "usage: $0 [--quick | --sanitize | --install]" >&2
   exit 2
   ;;
 esac
@@ -22,18 +25,29 @@ trap brevantic_print_phases EXIT
 
 packages=("${BREVANTIC_TEST_PACKAGES[@]}")
 arm64=0
-if [ "$mode" = full ]; then
+changes="installs Debian's packages with apt"
+if [ "$mode" = full ] || [ "$mode" = --install ]; then
   packages+=("${BREVANTIC_WEB_PACKAGES[@]}" "${BREVANTIC_BROWSER_TEST_PACKAGES[@]}"
     "${BREVANTIC_WINDOWS_PACKAGES[@]}")
+  changes+=", adds Debian's source entries ($BREVANTIC_APT_DIR/sources.list.d/brevantic-sources.*)"
   if [ "$(uname -m)" = x86_64 ]; then
     arm64=1
     packages+=("${BREVANTIC_ARM64_PACKAGES[@]}")
+    changes+=", adds the arm64 architecture to dpkg (apt may then upgrade some amd64 libraries)"
+    [ "$mode" = --install ] || changes+=", registers qemu-aarch64 with binfmt_misc"
   fi
+  cache=${BREVANTIC_CACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/brevantic}
+  [ "$mode" = --install ] || changes+=", builds libopenmpt into $cache"
+fi
+echo "This run changes the machine (what is done already is left as it is): it $changes." \
+  "How to undo each: docs/testing.md, \"What it changes on the machine\"."
+if [ "$mode" = full ] || [ "$mode" = --install ]; then
   # libopenmpt for Windows and the browser comes from Debian's source package: its entry is read
   # in the same update as the packages.
   brevantic_enable_sources
 fi
 brevantic_phase "installs" brevantic_install_missing "${packages[@]}"
+[ "$mode" != --install ] || exit 0
 
 suite() { # DIR [ctest options...]: runs a suite, records its status in suite_status
   local dir=$1
@@ -64,7 +78,7 @@ test_shards=16
 # Only what its suite runs: the test program, the programs it starts and the installed files.
 sanitizer_build() {
   cmake -S "$BREVANTIC_ROOT" -B "$asan_dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-    -DBREVANTIC_SANITIZE=ON -DBREVANTIC_TEST_SHARDS="$test_shards" >/dev/null
+    -DBREVANTIC_TESTS=ON -DBREVANTIC_SANITIZE=ON -DBREVANTIC_TEST_SHARDS="$test_shards" >/dev/null
   cmake --build "$asan_dir" --parallel "$(nproc)" --target brevantic_tests brevantic-intro \
     brevantic-capture install_files
 }
@@ -95,7 +109,7 @@ fi
 dir="$BREVANTIC_ROOT/build"
 if [ "$mode" = --quick ]; then
   # Without the other builds' tests, which a full run before may have named in build/.
-  brevantic_phase "native build" brevantic_build "$dir" -DBREVANTIC_WEB_PAGE= \
+  brevantic_phase "native build" brevantic_build "$dir" -DBREVANTIC_TESTS=ON -DBREVANTIC_WEB_PAGE= \
     -DBREVANTIC_WINDOWS_BUILD= -DBREVANTIC_FUZZ_BUILD=
   brevantic_phase "native suite" suite "$dir"
   exit "$suite_status"
@@ -112,7 +126,7 @@ for arch in i686 x86_64; do
 done
 brevantic_background "libopenmpt for the browser" "$logs/libopenmpt-web.log" \
   "$BREVANTIC_ROOT/scripts/libopenmpt.sh" web
-brevantic_phase "native build" brevantic_build "$dir" \
+brevantic_phase "native build" brevantic_build "$dir" -DBREVANTIC_TESTS=ON \
   -DBREVANTIC_WEB_PAGE="$BREVANTIC_ROOT/build-web/page" \
   -DBREVANTIC_WINDOWS_BUILD="$BREVANTIC_ROOT/build-windows" \
   -DBREVANTIC_FUZZ_BUILD="$BREVANTIC_ROOT/build-fuzz"
@@ -121,7 +135,7 @@ brevantic_phase "fuzz build" brevantic_fuzz_build "$BREVANTIC_ROOT/build-fuzz"
 if [ "$arm64" -eq 1 ]; then
   # Only what its tests run: the test program, the capture program and the installed files.
   brevantic_phase "arm64 build" "$BREVANTIC_ROOT/scripts/arm64_build.sh" \
-    -DBREVANTIC_NATIVE_BUILD="$dir" -DBREVANTIC_TEST_SHARDS="$test_shards" \
+    -DBREVANTIC_NATIVE_BUILD="$dir" -DBREVANTIC_TESTS=ON -DBREVANTIC_TEST_SHARDS="$test_shards" \
     brevantic_tests brevantic-intro brevantic-capture install_files
 fi
 brevantic_wait "libopenmpt for Windows i686"

@@ -73,4 +73,95 @@ TEST(ManPages, ListEachProgramsOptionsAsItsHelpDoes) {
   }
 }
 
+// Each manual's title line takes the version from the build: the page in docs/man/ names none of
+// its own, and the one the build configures names the build's.
+TEST(ManPages, NameTheBuildsVersion) {
+  for (const char *manual : {"brevantic-intro.6", "brevantic-capture.1"}) {
+    SCOPED_TRACE(manual);
+    auto title = [](const std::string &page) { return page.substr(0, page.find('\n')); };
+    EXPECT_NE(
+        title(test_support::read_file(std::string(BREVANTIC_SOURCE_DIR) + "/docs/man/" + manual))
+            .find("\"Brevantic Intro @PROJECT_VERSION@\""),
+        std::string::npos);
+    EXPECT_NE(title(test_support::read_file(std::string(BREVANTIC_BINARY_DIR) + "/man/" + manual))
+                  .find("\"Brevantic Intro " BREVANTIC_VERSION "\""),
+              std::string::npos);
+  }
+}
+
+// A page's settings table, the one headed "| Option | Variable |": each row's options (the code
+// spans of its first cell, "\|" read as the "|" it stands for) and the variable of its second.
+struct table_row {
+  std::vector<std::string> options;
+  std::string variable;
+};
+
+std::vector<std::string> code_spans(const std::string &cell) {
+  std::vector<std::string> spans;
+  for (std::size_t open = cell.find('`'); open != std::string::npos;) {
+    std::size_t close = cell.find('`', open + 1);
+    if (close == std::string::npos)
+      break;
+    std::string span = cell.substr(open + 1, close - open - 1);
+    for (std::size_t escape; (escape = span.find("\\|")) != std::string::npos;)
+      span.erase(escape, 1);
+    spans.push_back(span);
+    open = cell.find('`', close + 1);
+  }
+  return spans;
+}
+
+std::vector<table_row> settings_table(const std::string &page) {
+  std::istringstream lines(page);
+  std::vector<table_row> rows;
+  bool in_table = false;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("| Option | Variable |", 0) == 0) {
+      in_table = true;
+      std::getline(lines, line); // the separator row
+      continue;
+    }
+    if (!in_table)
+      continue;
+    if (line.rfind("| ", 0) != 0)
+      break;
+    // Cells end at " | "; a "|" inside a code span is written "\|".
+    std::size_t first_end = line.find(" | ", 2);
+    std::size_t second_end = line.find(" | ", first_end + 3);
+    std::vector<std::string> variable = code_spans(line.substr(first_end, second_end - first_end));
+    rows.push_back(
+        {code_spans(line.substr(2, first_end - 2)), variable.empty() ? "" : variable[0]});
+  }
+  return rows;
+}
+
+// The settings tables of the README and of docs/running.md list the intro's options in its
+// rows' order, spelled as --help spells them, each beside the variable of the setting it sets;
+// --help and --version, which set nothing, are named on the page instead.
+TEST(OptionTables, ListTheIntrosOptionsWithTheirVariables) {
+  const auto &settings = desktop::intro_setting_rows();
+  const platform::option_list options = platform::options_of(settings);
+  for (const char *page_name : {"README.md", "docs/running.md"}) {
+    SCOPED_TRACE(page_name);
+    std::string page = test_support::read_file(std::string(BREVANTIC_SOURCE_DIR) + "/" + page_name);
+    std::vector<std::string> expected, listed;
+    for (const platform::option_entry &entry : options) {
+      if (entry.row < 0)
+        EXPECT_NE(page.find("--" + entry.name + "`"), std::string::npos) << entry.name;
+      else
+        expected.push_back(platform::option_spelled(entry));
+    }
+    for (const table_row &row : settings_table(page))
+      for (const std::string &option : row.options) {
+        listed.push_back(option);
+        for (const platform::option_entry &entry : options)
+          if (entry.row >= 0 && platform::option_spelled(entry) == option) {
+            const char *variable = settings[entry.row].variable;
+            EXPECT_EQ(row.variable, variable ? variable : "") << option;
+          }
+      }
+    EXPECT_EQ(listed, expected);
+  }
+}
+
 } // namespace
