@@ -71,6 +71,43 @@ TEST(SdlHostScale, TheDisplayGrowsByTheLargestWholeMultipleThatFits) {
         << c.output_width << "x" << c.output_height;
 }
 
+// Where the picture lies for each way of scaling: whole multiples centred, or the largest 4:3
+// centred with the whole multiple each pixel becomes before it is filtered down.
+TEST(SdlHostScale, ThePicturesSizeAndPlaceForEachMode) {
+  using platform::scaling_mode;
+  struct place_case {
+    scaling_mode mode;
+    int output_width, output_height;
+    platform::picture_place expected; // x, y, width, height, block
+  };
+  const place_case cases[] = {
+      {scaling_mode::whole, 1920, 1080, {320, 60, 1280, 960, 4}},
+      {scaling_mode::whole, 1366, 768, {203, 24, 960, 720, 3}},
+      {scaling_mode::whole, 3840, 2160, {480, 0, 2880, 2160, 9}},
+      {scaling_mode::whole, 320, 240, {0, 0, 320, 240, 1}},
+      {scaling_mode::whole, 300, 200, {-10, -20, 320, 240, 1}}, // too small: centred, cut
+      {scaling_mode::sharp, 1920, 1080, {240, 0, 1440, 1080, 5}},
+      {scaling_mode::sharp, 3840, 2160, {480, 0, 2880, 2160, 9}}, // exactly 9x: no filtering
+      {scaling_mode::sharp, 1280, 960, {0, 0, 1280, 960, 4}},
+      {scaling_mode::sharp, 1366, 768, {171, 0, 1024, 768, 4}},
+      {scaling_mode::sharp, 2560, 1600, {213, 0, 2133, 1600, 7}}, // 2133.3 wide: rounded
+      {scaling_mode::sharp, 2532, 1170, {486, 0, 1560, 1170, 5}},
+      {scaling_mode::sharp, 1000, 2000, {0, 625, 1000, 750, 4}}, // taller than wide
+      {scaling_mode::sharp, 1001, 2000, {0, 625, 1000, 750, 4}}, // no 750.75 rows
+      {scaling_mode::sharp, 641, 481, {0, 0, 640, 480, 2}},
+      {scaling_mode::sharp, 160, 120, {0, 0, 160, 120, 1}}, // smaller: filtered down
+      {scaling_mode::sharp, 1, 1, {0, 0, 1, 1, 1}},
+  };
+  for (const place_case &c : cases) {
+    platform::picture_place got =
+        platform::place_picture(c.mode, c.output_width, c.output_height, 320, 240);
+    EXPECT_EQ(got, c.expected) << (c.mode == scaling_mode::sharp ? "sharp " : "whole ")
+                               << c.output_width << "x" << c.output_height << ": got " << got.x
+                               << "," << got.y << " " << got.width << "x" << got.height << " from "
+                               << got.block << "x";
+  }
+}
+
 TEST(SdlHostFrames, EverySixteenBitValueWidensByRepeatingItsTopBits) {
   for (pixel_layout layout : {pixel_layout::rgb565, pixel_layout::rgb555}) {
     std::vector<std::uint8_t> bytes(65536 * 2);

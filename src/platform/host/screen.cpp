@@ -106,4 +106,28 @@ int whole_scale_to_fit(int output_width, int output_height, int width, int heigh
   return scale < 1 ? 1 : scale;
 }
 
+picture_place place_picture(scaling_mode mode, int output_width, int output_height, int width,
+                            int height) {
+  picture_place place;
+  if (width <= 0 || height <= 0)
+    return place;
+  if (mode == scaling_mode::whole) {
+    place.block = whole_scale_to_fit(output_width, output_height, width, height);
+    place.width = width * place.block;
+    place.height = height * place.block;
+  } else {
+    // The height that the output's width allows at the display's shape, then the width that
+    // height takes, rounded to the nearest pixel.
+    long long fitting_height =
+        std::min<long long>(output_height, (long long)(output_width)*height / width);
+    place.height = int(std::max<long long>(1, fitting_height));
+    place.width = int(std::min<long long>(
+        std::max(1, output_width), ((long long)(place.height) * width + height / 2) / height));
+    place.block = std::max((place.width + width - 1) / width, (place.height + height - 1) / height);
+  }
+  place.x = (output_width - place.width) / 2;
+  place.y = (output_height - place.height) / 2;
+  return place;
+}
+
 } // namespace platform
