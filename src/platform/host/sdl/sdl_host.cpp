@@ -137,13 +137,17 @@ void sdl_host::set_full_screen(bool full_screen) {
   draw();
 }
 
-SDL_Rect sdl_host::display_area() const {
+picture_place sdl_host::picture() const {
   int output_width = 0, output_height = 0;
   if (renderer_)
     SDL_GetRendererOutputSize(renderer_, &output_width, &output_height);
-  int scale = whole_scale_to_fit(output_width, output_height, display_width_, display_height_);
-  int width = display_width_ * scale, height = display_height_ * scale;
-  return SDL_Rect{(output_width - width) / 2, (output_height - height) / 2, width, height};
+  return place_picture(settings_.scaling, output_width, output_height, display_width_,
+                       display_height_);
+}
+
+SDL_Rect sdl_host::display_area() const {
+  picture_place place = picture();
+  return SDL_Rect{place.x, place.y, place.width, place.height};
 }
 
 int sdl_host::desktop_width() { return desktop_width_; }
@@ -201,14 +205,49 @@ bool sdl_host::update_texture(const pixel_buffer &front) {
   return true;
 }
 
+// The display's picture made sharp at a size that is no whole multiple: each pixel a whole block
+// in a texture of the next whole multiple above (nearest sampling), which is then drawn at the
+// picture's size with linear filtering. Null where the renderer draws into no texture: the
+// picture is then drawn by nearest sampling alone.
+SDL_Texture *sdl_host::enlarged_picture(const picture_place &place) {
+  const int width = display_width_ * place.block, height = display_height_ * place.block;
+  if (enlarged_ && (enlarged_width_ != width || enlarged_height_ != height)) {
+    SDL_DestroyTexture(enlarged_);
+    enlarged_ = nullptr;
+  }
+  if (!enlarged_) {
+    if (!SDL_RenderTargetSupported(renderer_))
+      return nullptr;
+    enlarged_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_XRGB8888, SDL_TEXTUREACCESS_TARGET,
+                                  width, height);
+    if (!enlarged_)
+      return nullptr;
+    SDL_SetTextureScaleMode(enlarged_, SDL_ScaleModeLinear);
+    enlarged_width_ = width;
+    enlarged_height_ = height;
+  }
+  if (SDL_SetRenderTarget(renderer_, enlarged_) != 0)
+    return nullptr;
+  SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+  SDL_SetRenderTarget(renderer_, nullptr);
+  return enlarged_;
+}
+
 void sdl_host::draw() {
   if (!renderer_)
     return;
+  SDL_Texture *shown = texture_;
+  picture_place place = picture();
+  if (texture_ && display_taken_ &&
+      (place.width != display_width_ * place.block ||
+       place.height != display_height_ * place.block))
+    if (SDL_Texture *enlarged = enlarged_picture(place))
+      shown = enlarged;
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
-  if (texture_ && display_taken_) {
-    SDL_Rect area = display_area();
-    SDL_RenderCopy(renderer_, texture_, nullptr, &area);
+  if (shown && display_taken_) {
+    SDL_Rect area{place.x, place.y, place.width, place.height};
+    SDL_RenderCopy(renderer_, shown, nullptr, &area);
   }
   SDL_RenderPresent(renderer_);
 }
@@ -364,6 +403,9 @@ bool sdl_host::open_window(int width, int height) {
 }
 
 void sdl_host::close_window() {
+  if (enlarged_)
+    SDL_DestroyTexture(enlarged_);
+  enlarged_ = nullptr;
   if (texture_)
     SDL_DestroyTexture(texture_);
   if (renderer_)
