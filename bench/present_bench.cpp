@@ -2,9 +2,9 @@
 // 320×240 front buffer to 32-bit pixels, beside SDL_ConvertPixels doing the same conversion.
 // The argument is the layout: 0 for 24 bits, 1 for 5-6-5, 2 for 5-5-5.
 // Then the whole of a flip's presenting on the screen that DISPLAY names, full screen, in each
-// way of scaling (0 whole, 1 sharp): on a 1920×1080 screen
-//   xvfb-run -s '-screen 0 1920x1080x24' build/bench/brevantic_bench
-//   --benchmark_filter=present_frame
+// way of scaling (0 whole, 1 sharp), each in a process of its own (SDL starts once for a host):
+// on a 1920×1080 screen, with an Xvfb on :77 for example,
+//   DISPLAY=:77 build/bench/brevantic_bench --benchmark_filter=present_frame/0   (then /1)
 #include "host/sdl/sdl_host.h"
 
 #include <SDL.h>
