@@ -108,6 +108,54 @@ TEST(SdlHostScale, ThePicturesSizeAndPlaceForEachMode) {
   }
 }
 
+// The sharp picture against a reference in floating point, from pictures of random colours:
+// within three levels in every channel, and each unblended pixel exactly its display pixel.
+TEST(SdlHostScale, TheSharpPictureIsTheEnlargementFilteredLinearlyDown) {
+  const std::pair<int, int> outputs[] = {{1920, 1080}, {1366, 768}, {641, 481}, {1000, 2000}};
+  std::vector<std::uint32_t> source(320 * 240);
+  std::uint32_t seed = 12345;
+  for (std::uint32_t &pixel : source)
+    pixel = (seed = seed * 1664525u + 1013904223u) >> 8;
+  for (auto [output_width, output_height] : outputs) {
+    platform::picture_place place = platform::place_picture(platform::scaling_mode::sharp,
+                                                            output_width, output_height, 320, 240);
+    std::vector<std::uint32_t> target(std::size_t(place.width) * std::size_t(place.height));
+    platform::sharp_scale(source.data(), 320, 240, place, target.data(), place.width * 4);
+    auto taps = [&](int at, int size, int display_size, int &first, int &second) {
+      const int enlarged = display_size * place.block;
+      double centre = std::clamp((at + 0.5) * enlarged / size - 0.5, 0.0, double(enlarged - 1));
+      int left = int(centre), right = std::min(left + 1, enlarged - 1);
+      first = left / place.block;
+      second = right / place.block;
+      return centre - left;
+    };
+    int worst = 0;
+    for (int y = 0; y < place.height; ++y) {
+      int top, bottom;
+      double row_weight = taps(y, place.height, 240, top, bottom);
+      for (int x = 0; x < place.width; ++x) {
+        int left, right;
+        double column_weight = taps(x, place.width, 320, left, right);
+        std::uint32_t got = target[std::size_t(y) * std::size_t(place.width) + std::size_t(x)];
+        for (int shift : {0, 8, 16}) {
+          auto at = [&](int sx, int sy) {
+            return double((source[std::size_t(sy) * 320 + sx] >> shift) & 0xFF);
+          };
+          double expected =
+              (at(left, top) * (1 - column_weight) + at(right, top) * column_weight) *
+                  (1 - row_weight) +
+              (at(left, bottom) * (1 - column_weight) + at(right, bottom) * column_weight) *
+                  row_weight;
+          worst = std::max(worst, int(std::abs(double((got >> shift) & 0xFF) - expected) + 0.5));
+        }
+        if (left == right && top == bottom)
+          ASSERT_EQ(got, source[std::size_t(top) * 320 + left]) << x << "," << y;
+      }
+    }
+    EXPECT_LE(worst, 3) << output_width << "x" << output_height; // 256ths, rounded down twice
+  }
+}
+
 TEST(SdlHostFrames, EverySixteenBitValueWidensByRepeatingItsTopBits) {
   for (pixel_layout layout : {pixel_layout::rgb565, pixel_layout::rgb555}) {
     std::vector<std::uint8_t> bytes(65536 * 2);

@@ -37,6 +37,13 @@ struct picture_place {
 picture_place place_picture(scaling_mode mode, int output_width, int output_height, int width,
                             int height);
 
+// A width×height picture of 0x00RRGGBB words scaled sharp to `place`'s size: each pixel a
+// place.block square, then each target pixel the linear blend of the two of that enlargement
+// nearest its centre in each direction (weights in 256ths). Target rows `target_pitch` bytes
+// apart.
+void sharp_scale(const std::uint32_t *source, int width, int height, const picture_place &place,
+                 std::uint32_t *target, int target_pitch);
+
 // The display's pixels as 0x00RRGGBB words, rows `target_pitch` bytes apart (a multiple of 4;
 // 0 packs them tightly), bytes between rows untouched; 5- and 6-bit channels widen by repeating
 // their top bits, so full intensity stays full.

@@ -196,40 +196,42 @@ bool sdl_host::update_texture(const pixel_buffer &front) {
     texture_width_ = front.width;
     texture_height_ = front.height;
   }
-  void *pixels = nullptr;
-  int pitch = 0;
-  if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) != 0)
-    return false;
-  convert_to_xrgb8888(front, static_cast<std::uint32_t *>(pixels), pitch);
-  SDL_UnlockTexture(texture_);
-  return true;
+  // Kept as words as well, for the sharp picture (and its redrawing at another size).
+  front_xrgb_.resize(std::size_t(front.width) * std::size_t(front.height));
+  convert_to_xrgb8888(front, front_xrgb_.data());
+  enlarged_stale_ = true;
+  return SDL_UpdateTexture(texture_, nullptr, front_xrgb_.data(), front.width * 4) == 0;
 }
 
-// The display's picture made sharp at a size that is no whole multiple: each pixel a whole block
-// in a texture of the next whole multiple above (nearest sampling), which is then drawn at the
-// picture's size with linear filtering. Null where the renderer draws into no texture: the
-// picture is then drawn by nearest sampling alone.
+// The display's picture made sharp at a size that is no whole multiple, on the processor, in a
+// texture of the picture's own size that is then drawn pixel for pixel: a renderer's linear
+// filtering out of a texture it drew first costs a rasteriser (and SDL's software renderer)
+// several times the whole multiple's drawing. Null when the texture cannot be made.
 SDL_Texture *sdl_host::enlarged_picture(const picture_place &place) {
-  const int width = display_width_ * place.block, height = display_height_ * place.block;
-  if (enlarged_ && (enlarged_width_ != width || enlarged_height_ != height)) {
+  if (enlarged_ && (enlarged_width_ != place.width || enlarged_height_ != place.height)) {
     SDL_DestroyTexture(enlarged_);
     enlarged_ = nullptr;
   }
   if (!enlarged_) {
-    if (!SDL_RenderTargetSupported(renderer_))
-      return nullptr;
-    enlarged_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_XRGB8888, SDL_TEXTUREACCESS_TARGET,
-                                  width, height);
+    enlarged_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_XRGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                  place.width, place.height);
     if (!enlarged_)
       return nullptr;
-    SDL_SetTextureScaleMode(enlarged_, SDL_ScaleModeLinear);
-    enlarged_width_ = width;
-    enlarged_height_ = height;
+    SDL_SetTextureScaleMode(enlarged_, SDL_ScaleModeNearest);
+    enlarged_width_ = place.width;
+    enlarged_height_ = place.height;
+    enlarged_stale_ = true;
   }
-  if (SDL_SetRenderTarget(renderer_, enlarged_) != 0)
-    return nullptr;
-  SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
-  SDL_SetRenderTarget(renderer_, nullptr);
+  if (enlarged_stale_) {
+    void *pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(enlarged_, nullptr, &pixels, &pitch) != 0)
+      return nullptr;
+    sharp_scale(front_xrgb_.data(), texture_width_, texture_height_, place,
+                static_cast<std::uint32_t *>(pixels), pitch);
+    SDL_UnlockTexture(enlarged_);
+    enlarged_stale_ = false;
+  }
   return enlarged_;
 }
 

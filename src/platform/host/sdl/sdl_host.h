@@ -104,9 +104,12 @@ private:
   SDL_Texture *texture_ = nullptr;
   int texture_width_ = 0;
   int texture_height_ = 0;
-  SDL_Texture *enlarged_ = nullptr; // the picture at a whole multiple, for sharp scaling
+  std::vector<std::uint32_t> front_xrgb_; // the last frame as 0x00RRGGBB words
+  SDL_Texture *enlarged_ = nullptr;       // the sharp picture at its own size
   int enlarged_width_ = 0;
   int enlarged_height_ = 0;
+  bool enlarged_stale_ = true; // made from an earlier frame
+
   const unsigned char *icon_ = nullptr;
   std::size_t icon_size_ = 0;
 
