@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Times brevantic-capture on one minute of intro (3600 flips at 60 Hz) beside the minute it lasts:
-# as PNG frames + WAV, and as an MP4 video at --scale 4 (1280x960) without frames. Run it on an
-# idle machine, from anywhere:
+# as PNG frames + WAV, as an MP4 video at --scale 4 (1280x960) without frames, and as a 1080p MP4
+# (--size 1920x1080: the picture 1440x1080, sharp-filtered) without frames. Run it on an idle
+# machine, from anywhere:
 #   bench/capture_minute.sh [BUILD_DIR]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -29,3 +30,6 @@ measure "frames + WAV" "$work/frames"
 measure "video --scale 4 (no frames)" --video "$work/minute.mp4" --scale 4 --no-frames \
   "$work/video"
 echo "video: $(du -h "$work/minute.mp4" | cut -f1)"
+measure "video --size 1920x1080" --video "$work/minute-1080p.mp4" --size 1920x1080 --no-frames \
+  "$work/video-1080p"
+echo "1080p video: $(du -h "$work/minute-1080p.mp4" | cut -f1)"

@@ -1,12 +1,17 @@
 // What the SDL host does with every flipped frame before the GPU scales it: widening the
 // 320×240 front buffer to 32-bit pixels, beside SDL_ConvertPixels doing the same conversion.
 // The argument is the layout: 0 for 24 bits, 1 for 5-6-5, 2 for 5-5-5.
+// Then the whole of a flip's presenting on the screen that DISPLAY names, full screen, in each
+// way of scaling (0 whole, 1 sharp), each in a process of its own (SDL starts once for a host):
+// on a 1920×1080 screen, with an Xvfb on :77 for example,
+//   DISPLAY=:77 build/bench/brevantic_bench --benchmark_filter=present_frame/0   (then /1)
 #include "host/sdl/sdl_host.h"
 
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace {
@@ -61,5 +66,34 @@ void sdl_convert_pixels(benchmark::State &state) {
   label(state);
 }
 BENCHMARK(sdl_convert_pixels)->DenseRange(0, 2);
+
+// One flip as the host shows it: the texture updated from the front buffer, the picture drawn
+// (in `sharp`, through the enlarged texture) and presented, the window's events collected.
+void present_frame(benchmark::State &state) {
+  platform::sdl_host_settings settings;
+  settings.scaling = state.range(0) ? platform::scaling_mode::sharp : platform::scaling_mode::whole;
+  platform::sdl_host host(settings);
+  std::string error;
+  if (!host.start(error)) {
+    state.SkipWithError(("no screen: " + error).c_str());
+    return;
+  }
+  if (!host.window_created(reinterpret_cast<HWND>(std::uintptr_t(0x1000)), host.desktop_width(),
+                           host.desktop_height())) {
+    state.SkipWithError(host.window_failure().c_str());
+    return;
+  }
+  host.take_display(width, height, 24);
+  std::vector<std::uint8_t> front = front_buffer(platform::pixel_layout::rgb888);
+  platform::pixel_buffer buffer{front.data(), width * 3, width, height,
+                                platform::pixel_layout::rgb888};
+  for (auto _ : state)
+    host.present(buffer);
+  SDL_Rect area = host.display_area();
+  state.SetLabel(std::string(state.range(0) ? "sharp " : "whole ") + std::to_string(area.w) + "x" +
+                 std::to_string(area.h) + " on " + std::to_string(host.desktop_width()) + "x" +
+                 std::to_string(host.desktop_height()));
+}
+BENCHMARK(present_frame)->DenseRange(0, 1)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -68,6 +68,26 @@ TEST(CaptureOptions, VideoOptionsValuesWithEqualsAndOptionsAfterTheFolder) {
   EXPECT_EQ(p.options.frames, 10);
 }
 
+// A video of a size: from the display's own to 8K, even in each direction.
+TEST(CaptureOptions, AVideoSizeFromTheDisplaysOwnTo8K) {
+  struct size_case {
+    const char *value;
+    int width, height;
+  };
+  const size_case cases[] = {
+      {"1920x1080", 1920, 1080}, {"3840x2160", 3840, 2160}, {"320x240", 320, 240},
+      {"7680x4320", 7680, 4320}, {"01366x0768", 1366, 768},
+  };
+  for (const size_case &c : cases) {
+    parsed p = parse({"--video", "v.mp4", "--size", c.value, "out"});
+    ASSERT_EQ(p.outcome, command_line_action::run) << c.value << ": " << p.error;
+    EXPECT_EQ(p.options.video_width, c.width) << c.value;
+    EXPECT_EQ(p.options.video_height, c.height) << c.value;
+  }
+  parsed scaled = parse({"--video", "v.mp4", "--scale", "4", "out"});
+  EXPECT_EQ(scaled.options.video_width, 0) << "--scale alone sets no size";
+}
+
 TEST(CaptureOptions, AFolderNamedLikeAnOptionAfterTheDoubleDash) {
   parsed p = parse({"--depth", "16", "--", "--frames"});
   ASSERT_EQ(p.outcome, command_line_action::run) << p.error;
@@ -127,6 +147,11 @@ TEST(CaptureOptions, UsageErrorsSayWhatIsWrong) {
       {{"--no-frames=yes", "--video", "v.mp4", "out"}, "option --no-frames takes no value"},
       {{"--scale", "4", "out"}, "--scale is for the video: it needs --video FILE"},
       {{"--no-frames", "out"}, "--no-frames is for the video: it needs --video FILE"},
+      {{"--size", "1920x1080", "out"}, "--size is for the video: it needs --video FILE"},
+      {{"--size", "1920x1080", "--scale", "4", "--video", "v.mp4", "out"},
+       "--scale and --size both set the video's size: give one"},
+      {{"--scale", "2", "--video", "v.mp4", "--size=640x480", "out"},
+       "--scale and --size both set the video's size: give one"},
       {{"--fps=60", "out"}, "unknown option --fps"},
       {{"--frames", "100000", "--refresh", "1", "out"},
        "--frames 100000 at 1 Hz is more than six hours of show"},
@@ -156,6 +181,10 @@ TEST(CaptureOptions, EveryOptionRefusesEmptyNegativeHugeNonNumericAndOverlongVal
       {"--click", {"", "-5", "99999999999", "five", overlong_number}},
       {"--scale", {"", "-2", "4294967298", "four", overlong_number}},
       {"--threads", {"", "-1", "4294967297", "two", overlong_number}},
+      {"--size",
+       {"", "1920", "1920x", "x1080", "-1920x1080", "1920x-1080", "1920X1080", "1920x1080x2",
+        " 1920x1080", "318x240", "320x238", "7682x4320", "7680x4322", "1921x1080", "1920x1081",
+        "99999999999x1080", overlong_number + "x1080"}},
       {"--video", {"", overlong_path, overlong_name}},
   };
   for (const option_case &c : cases)

@@ -785,6 +785,104 @@ TEST(CaptureProgram, TheVideosEncodingFollowsItsNameAndScale) {
   }
 }
 
+// One picture of a video, decoded by ffmpeg as RGB: the 0-based `index`.
+std::string decoded_picture(const std::string &video, int index) {
+  return output_of("ffmpeg -v error -i '" + video + "' -vf 'select=eq(n\\," +
+                   std::to_string(index) + ")' -frames:v 1 -f rawvideo -pix_fmt rgb24 -");
+}
+
+// The display's picture sharp-filtered to width×height: each display pixel first a block×block
+// square, then each picture pixel the linear blend of the two of that enlargement nearest its
+// centre in each direction. With `block` 1, a plain bilinear enlargement.
+std::vector<double> filtered_picture(const rgb_picture &shown, int width, int height, int block) {
+  struct taps {
+    int first, second; // display pixels
+    double weight;     // of the second
+  };
+  auto taps_for = [block](int at, int size, int display_size) {
+    const int enlarged = display_size * block;
+    double centre = (at + 0.5) * enlarged / size - 0.5;
+    centre = std::clamp(centre, 0.0, double(enlarged - 1));
+    int left = int(centre), right = std::min(left + 1, enlarged - 1);
+    return taps{left / block, right / block, centre - left};
+  };
+  std::vector<double> picture(std::size_t(width) * std::size_t(height) * 3);
+  for (int y = 0; y < height; ++y) {
+    taps row = taps_for(y, height, 240);
+    for (int x = 0; x < width; ++x) {
+      taps column = taps_for(x, width, 320);
+      for (int c = 0; c < 3; ++c) {
+        auto at = [&](int sx, int sy) {
+          return double(shown.rgb[std::size_t(sy * 320 + sx) * 3 + c]);
+        };
+        double top = at(column.first, row.first) * (1 - column.weight) +
+                     at(column.second, row.first) * column.weight;
+        double bottom = at(column.first, row.second) * (1 - column.weight) +
+                        at(column.second, row.second) * column.weight;
+        picture[(std::size_t(y) * std::size_t(width) + std::size_t(x)) * 3 + std::size_t(c)] =
+            top * (1 - row.weight) + bottom * row.weight;
+      }
+    }
+  }
+  return picture;
+}
+
+// The peak signal-to-noise ratio in dB of the width×height area of `decoded` (frame_width wide)
+// at (x0, y0) against `expected`.
+double psnr(const std::string &decoded, int frame_width, int x0, int y0, int width, int height,
+            const std::vector<double> &expected) {
+  double squares = 0;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      for (int c = 0; c < 3; ++c) {
+        double got = std::uint8_t(
+            decoded[((std::size_t(y0 + y) * std::size_t(frame_width)) + std::size_t(x0 + x)) * 3 +
+                    std::size_t(c)]);
+        double error =
+            got -
+            expected[(std::size_t(y) * std::size_t(width) + std::size_t(x)) * 3 + std::size_t(c)];
+        squares += error * error;
+      }
+  double mean = squares / (double(width) * height * 3);
+  return 10 * std::log10(255.0 * 255.0 / std::max(mean, 1e-9));
+}
+
+// 1080p holds the display 4.5 times: the picture 1440x1080 at x = 240, each display pixel made a
+// 5x5 block and filtered down, black beside it. Held to the same flip's PNG filtered so, and
+// closer to it than to a plain bilinear enlargement, which blurs every edge.
+TEST(CaptureProgram, A1080pVideoIsTheSharpFilteredPictureCentredOnBlack) {
+  const int flips = 200; // the logo and the name are in, with their sharp edges
+  std::string folder = folder_with_music();
+  program_run run = run_capture(folder, {"--frames", std::to_string(flips), "--video", "show.mp4",
+                                         "--size", "1920x1080", "out"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  rgb_picture shown =
+      read_png(folder + "/out/frames/" + frame_names(folder + "/out/frames").back());
+  ASSERT_TRUE(shown.ok);
+  std::string video = probe(folder + "/show.mp4");
+  ASSERT_EQ(probed(video, "video", "width"), 1920) << video;
+  ASSERT_EQ(probed(video, "video", "height"), 1080) << video;
+  int pictures = int(probed(video, "video", "nb_read_frames"));
+  ASSERT_EQ(pictures, flips);
+  std::string decoded = decoded_picture(folder + "/show.mp4", pictures - 1);
+  ASSERT_EQ(decoded.size(), std::size_t(1920) * 1080 * 3);
+
+  int lit_beside = 0;
+  for (int y = 0; y < 1080; ++y)
+    for (int x : {0, 239, 1680, 1919})
+      for (int c = 0; c < 3; ++c)
+        lit_beside += std::uint8_t(decoded[(std::size_t(y) * 1920 + std::size_t(x)) * 3 + c]) > 8;
+  EXPECT_EQ(lit_beside, 0) << "the picture is not 1440 wide at x = 240";
+  double sharp = psnr(decoded, 1920, 240, 0, 1440, 1080, filtered_picture(shown, 1440, 1080, 5));
+  double bilinear = psnr(decoded, 1920, 240, 0, 1440, 1080, filtered_picture(shown, 1440, 1080, 1));
+  std::printf("1080p: %.2f dB against the sharp-filtered PNG, %.2f dB against its bilinear "
+              "enlargement\n",
+              sharp, bilinear);
+  EXPECT_GE(sharp, 35);
+  EXPECT_GT(sharp, bilinear);
+  remove_tree(folder);
+}
+
 // A video in each container a browser plays: its pictures, one for every vertical blank, last as
 // long as the frames and the WAV, and its sound starts with the first flip.
 TEST(CaptureProgram, AVideoLastsAsLongAsTheFramesWithItsSoundInStep) {
@@ -929,34 +1027,11 @@ TEST(CaptureProgram, SpaceShowsTheMeterFromTheNextStepOn) {
 
 namespace {
 
-// One picture of a video, decoded by ffmpeg as RGB: the 0-based `index`.
-std::string decoded_picture(const std::string &video, int index) {
-  return output_of("ffmpeg -v error -i '" + video + "' -vf 'select=eq(n\\," +
-                   std::to_string(index) + ")' -frames:v 1 -f rawvideo -pix_fmt rgb24 -");
-}
-
-class ScaledVideo : public testing::TestWithParam<int> {};
-
-// Every display pixel is an N×N block of the video, and where a glyph's one-pixel black outline
-// meets a colour, both keep their colours: the chroma of neither spreads into the other.
-TEST_P(ScaledVideo, EveryDisplayPixelASharpBlockThatKeepsTheOutlinesColour) {
-  const int scale = GetParam(), flips = 400; // the scrollers' first glyphs are in by then
-  std::string folder = folder_with_music();
-  program_run run = run_capture(folder, {"--frames", std::to_string(flips), "--video", "show.mp4",
-                                         "--scale", std::to_string(scale), "out"});
-  ASSERT_EQ(run.status, 0) << run.err;
-  rgb_picture shown =
-      read_png(folder + "/out/frames/" + frame_names(folder + "/out/frames").back());
-  ASSERT_TRUE(shown.ok);
-  std::string video = probe(folder + "/show.mp4");
-  const int width = 320 * scale, height = 240 * scale;
-  ASSERT_EQ(probed(video, "video", "width"), width) << video;
-  ASSERT_EQ(probed(video, "video", "height"), height) << video;
-  // The last picture is the last flip's.
-  int pictures = int(probed(video, "video", "nb_read_frames"));
-  std::string decoded = decoded_picture(folder + "/show.mp4", pictures - 1);
-  ASSERT_EQ(decoded.size(), std::size_t(width) * std::size_t(height) * 3);
-
+// Holds a decoded picture, `frame_width` wide, to `shown` enlarged `scale` times from (x0, y0):
+// every display pixel an N×N block, and where a glyph's one-pixel black outline meets a colour,
+// both keep their colours: the chroma of neither spreads into the other.
+void expect_sharp_blocks(const std::string &decoded, int frame_width, int x0, int y0, int scale,
+                         const rgb_picture &shown) {
   auto source = [&](int x, int y, int c) {
     return int(shown.rgb[std::size_t(y * 320 + x) * 3 + c]);
   };
@@ -967,10 +1042,11 @@ TEST_P(ScaledVideo, EveryDisplayPixelASharpBlockThatKeepsTheOutlinesColour) {
       int low = 255, high = 0, sum = 0;
       for (int by = 0; by < scale; ++by)
         for (int bx = 0; bx < scale; ++bx) {
-          int value = std::uint8_t(decoded[(std::size_t(y * scale + by) * std::size_t(width) +
-                                            std::size_t(x * scale + bx)) *
-                                               3 +
-                                           std::size_t(c)]);
+          int value =
+              std::uint8_t(decoded[(std::size_t(y0 + y * scale + by) * std::size_t(frame_width) +
+                                    std::size_t(x0 + x * scale + bx)) *
+                                       3 +
+                                   std::size_t(c)]);
           low = std::min(low, value);
           high = std::max(high, value);
           sum += value;
@@ -1018,10 +1094,59 @@ TEST_P(ScaledVideo, EveryDisplayPixelASharpBlockThatKeepsTheOutlinesColour) {
   EXPECT_LE(blurred_blocks, 320 * 240 / 200) << "scale " << scale;
   std::printf("scale %d: outline edge pixels %d, mean error %.1f, worst %.1f, blurred blocks %d\n",
               scale, edge_pixels, mean_error, worst, blurred_blocks);
+}
+
+class ScaledVideo : public testing::TestWithParam<int> {};
+
+TEST_P(ScaledVideo, EveryDisplayPixelASharpBlockThatKeepsTheOutlinesColour) {
+  const int scale = GetParam(), flips = 400; // the scrollers' first glyphs are in by then
+  std::string folder = folder_with_music();
+  program_run run = run_capture(folder, {"--frames", std::to_string(flips), "--video", "show.mp4",
+                                         "--scale", std::to_string(scale), "out"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  rgb_picture shown =
+      read_png(folder + "/out/frames/" + frame_names(folder + "/out/frames").back());
+  ASSERT_TRUE(shown.ok);
+  std::string video = probe(folder + "/show.mp4");
+  const int width = 320 * scale, height = 240 * scale;
+  ASSERT_EQ(probed(video, "video", "width"), width) << video;
+  ASSERT_EQ(probed(video, "video", "height"), height) << video;
+  // The last picture is the last flip's.
+  int pictures = int(probed(video, "video", "nb_read_frames"));
+  std::string decoded = decoded_picture(folder + "/show.mp4", pictures - 1);
+  ASSERT_EQ(decoded.size(), std::size_t(width) * std::size_t(height) * 3);
+  expect_sharp_blocks(decoded, width, 0, 0, scale, shown);
   remove_tree(folder);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryScale, ScaledVideo, testing::Range(1, 9));
+
+// 3840x2160 holds the display 9 times over: the picture 2880x2160 in the middle, every display
+// pixel a whole block, black beside it.
+TEST(SizedVideo, FourKIsTheDisplayNineTimesOverCentredOnBlack) {
+  const int flips = 300; // the first glyphs are in by then
+  std::string folder = folder_with_music();
+  program_run run = run_capture(folder, {"--frames", std::to_string(flips), "--video", "show.mp4",
+                                         "--size", "3840x2160", "out"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  rgb_picture shown =
+      read_png(folder + "/out/frames/" + frame_names(folder + "/out/frames").back());
+  ASSERT_TRUE(shown.ok);
+  std::string video = probe(folder + "/show.mp4");
+  ASSERT_EQ(probed(video, "video", "width"), 3840) << video;
+  ASSERT_EQ(probed(video, "video", "height"), 2160) << video;
+  int pictures = int(probed(video, "video", "nb_read_frames"));
+  std::string decoded = decoded_picture(folder + "/show.mp4", pictures - 1);
+  ASSERT_EQ(decoded.size(), std::size_t(3840) * 2160 * 3);
+  int lit_beside = 0;
+  for (int y = 0; y < 2160; ++y)
+    for (int x : {0, 479, 3360, 3839})
+      for (int c = 0; c < 3; ++c)
+        lit_beside += std::uint8_t(decoded[(std::size_t(y) * 3840 + std::size_t(x)) * 3 + c]) > 8;
+  EXPECT_EQ(lit_beside, 0) << "the picture is not 2880 wide at x = 480";
+  expect_sharp_blocks(decoded, 3840, 480, 0, 9, shown);
+  remove_tree(folder);
+}
 
 } // namespace
 

@@ -281,6 +281,47 @@ TEST(IntroCommandLine, EachOptionSetsItsSettingAndWinsOverItsVariable) {
   }
 }
 
+// How the picture meets the screen: whole multiples unless told, sharp from the variable or the
+// option, the option winning, and anything else said in one line with whole kept.
+TEST(IntroCommandLine, ScalingIsWholeUnlessSharpIsAskedFor) {
+  using platform::scaling_mode;
+  struct scaling_case {
+    std::vector<std::string> arguments;
+    std::map<std::string, std::string> environment;
+    scaling_mode expected;
+    const char *complaint;
+  };
+  const scaling_case cases[] = {
+      {{}, {}, scaling_mode::whole, ""},
+      {{}, {{"BREVANTIC_SCALING", "sharp"}}, scaling_mode::sharp, ""},
+      {{}, {{"BREVANTIC_SCALING", "whole"}}, scaling_mode::whole, ""},
+      {{"--scaling", "sharp"}, {}, scaling_mode::sharp, ""},
+      {{"--scaling=whole"}, {{"BREVANTIC_SCALING", "sharp"}}, scaling_mode::whole, ""},
+      {{"--scaling", "sharp"}, {{"BREVANTIC_SCALING", "blurry"}}, scaling_mode::sharp, ""},
+      {{},
+       {{"BREVANTIC_SCALING", "Sharp"}},
+       scaling_mode::whole,
+       "brevantic-intro: BREVANTIC_SCALING=\"Sharp\" is not whole or sharp; using whole\n"},
+      {{},
+       {{"BREVANTIC_SCALING", ""}},
+       scaling_mode::whole,
+       "brevantic-intro: BREVANTIC_SCALING=\"\" is not whole or sharp; using whole\n"},
+  };
+  for (const scaling_case &c : cases) {
+    std::string complaints;
+    command_line_request request = read_command_line(c.arguments, c.environment, complaints);
+    EXPECT_EQ(request.action, command_line_action::run);
+    EXPECT_EQ(request.settings.scaling, c.expected)
+        << (c.arguments.empty() ? "" : c.arguments.back());
+    EXPECT_EQ(complaints, c.complaint);
+  }
+  std::string complaints;
+  command_line_request refused = read_command_line({"--scaling", "smooth"}, {}, complaints);
+  EXPECT_EQ(refused.action, command_line_action::refuse);
+  EXPECT_NE(refused.refusal.find("--scaling \"smooth\" is not whole or sharp"), std::string::npos)
+      << refused.refusal;
+}
+
 TEST(IntroCommandLine, AVariableAnOptionOverridesIsNotLookedAt) {
   std::string complaints;
   command_line_request request =

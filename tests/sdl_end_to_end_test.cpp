@@ -379,6 +379,63 @@ TEST_F(StandInOnXvfb, TheOpeningShowsOnTheScreenAndTheShowFollows) {
   EXPECT_TRUE(std::is_sorted(seen.begin(), std::find(seen.begin(), seen.end(), -1)));
 }
 
+// A 1080p monitor's screen, where the whole multiple leaves a border all round.
+class SharpShowOnXvfb : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() { server_ = new xvfb_server(1920, 1080); }
+  static void TearDownTestSuite() {
+    delete server_;
+    server_ = nullptr;
+  }
+  static inline xvfb_server *server_ = nullptr;
+};
+
+// The executable with BREVANTIC_SCALING=sharp on 1920x1080: the show fills the height, its
+// picture 1440x1080 at x = 240 with black beside it, and the middle of each display pixel's
+// block is exactly that pixel.
+TEST_F(SharpShowOnXvfb, TheShowSpans1440x1080AtX240) {
+  ASSERT_FALSE(server_->name().empty()) << server_->error();
+  opening_at_24_bits();
+  std::string directory = make_temporary_directory();
+  test_support::intro_process intro(directory,
+                                    {"DISPLAY=" + server_->name(), "SDL_VIDEODRIVER=x11",
+                                     "SDL_AUDIODRIVER=dummy", "BREVANTIC_SCALING=sharp"});
+  ASSERT_TRUE(intro.started());
+  // Each display pixel (x, y) is 4.5 screen pixels a side from (240, 0): its middle is one of
+  // its unblended screen pixels.
+  auto display_in_middles = [](const std::vector<std::uint32_t> &pixels) {
+    test_support::screen_image image;
+    for (int y = 0; y < 240; ++y)
+      for (int x = 0; x < 320; ++x)
+        image.pixels[std::size_t(y) * 320 + std::size_t(x)] =
+            pixels[std::size_t(y * 9 / 2 + 2) * 1920 + std::size_t(240 + x * 9 / 2 + 2)];
+    return image;
+  };
+  test_support::intro_exit run;
+  std::vector<std::uint32_t> screen;
+  bool show = false;
+  for (auto end = clock_type::now() + 90s; !show && !intro.ended(run) && clock_type::now() < end;) {
+    screen = server_->capture_screen();
+    show = screen.size() == 1920u * 1080u && view_shown(display_in_middles(screen)) == -1;
+  }
+  test_support::run_xdotool(*server_, {"key", "Escape"});
+  if (!run.finished)
+    run = intro.wait(60s);
+  ASSERT_TRUE(run.finished);
+  EXPECT_EQ(run.status, 0) << run.stderr_text;
+  remove_tree(directory);
+  ASSERT_TRUE(show) << "no show with the logo and the name, sharp at 1440x1080 from x = 240";
+  int lit_beside = 0, dark_edges = 0;
+  for (int y = 0; y < 1080; ++y) {
+    for (int x : {0, 239, 1680, 1919})
+      lit_beside += screen[std::size_t(y) * 1920 + std::size_t(x)] != 0;
+    for (int x : {240, 1679})
+      dark_edges += screen[std::size_t(y) * 1920 + std::size_t(x)] == 0;
+  }
+  EXPECT_EQ(lit_beside, 0) << "the picture reaches past 240..1679";
+  EXPECT_EQ(dark_edges, 0) << "the picture does not reach 240 and 1679";
+}
+
 // Where the roaming window is, from the rows that only the background covers; false if nowhere.
 bool find_roaming_window(const intro_screen &screen,
                          const test_support::display_picture &background, int &roam_x,

@@ -71,6 +71,91 @@ TEST(SdlHostScale, TheDisplayGrowsByTheLargestWholeMultipleThatFits) {
         << c.output_width << "x" << c.output_height;
 }
 
+// Where the picture lies for each way of scaling: whole multiples centred, or the largest 4:3
+// centred with the whole multiple each pixel becomes before it is filtered down.
+TEST(SdlHostScale, ThePicturesSizeAndPlaceForEachMode) {
+  using platform::scaling_mode;
+  struct place_case {
+    scaling_mode mode;
+    int output_width, output_height;
+    platform::picture_place expected; // x, y, width, height, block
+  };
+  const place_case cases[] = {
+      {scaling_mode::whole, 1920, 1080, {320, 60, 1280, 960, 4}},
+      {scaling_mode::whole, 1366, 768, {203, 24, 960, 720, 3}},
+      {scaling_mode::whole, 3840, 2160, {480, 0, 2880, 2160, 9}},
+      {scaling_mode::whole, 320, 240, {0, 0, 320, 240, 1}},
+      {scaling_mode::whole, 300, 200, {-10, -20, 320, 240, 1}}, // too small: centred, cut
+      {scaling_mode::sharp, 1920, 1080, {240, 0, 1440, 1080, 5}},
+      {scaling_mode::sharp, 3840, 2160, {480, 0, 2880, 2160, 9}}, // exactly 9x: no filtering
+      {scaling_mode::sharp, 1280, 960, {0, 0, 1280, 960, 4}},
+      {scaling_mode::sharp, 1366, 768, {171, 0, 1024, 768, 4}},
+      {scaling_mode::sharp, 2560, 1600, {213, 0, 2133, 1600, 7}}, // 2133.3 wide: rounded
+      {scaling_mode::sharp, 2532, 1170, {486, 0, 1560, 1170, 5}},
+      {scaling_mode::sharp, 1000, 2000, {0, 625, 1000, 750, 4}}, // taller than wide
+      {scaling_mode::sharp, 1001, 2000, {0, 625, 1000, 750, 4}}, // no 750.75 rows
+      {scaling_mode::sharp, 641, 481, {0, 0, 640, 480, 2}},
+      {scaling_mode::sharp, 160, 120, {0, 0, 160, 120, 1}}, // smaller: filtered down
+      {scaling_mode::sharp, 1, 1, {0, 0, 1, 1, 1}},
+  };
+  for (const place_case &c : cases) {
+    platform::picture_place got =
+        platform::place_picture(c.mode, c.output_width, c.output_height, 320, 240);
+    EXPECT_EQ(got, c.expected) << (c.mode == scaling_mode::sharp ? "sharp " : "whole ")
+                               << c.output_width << "x" << c.output_height << ": got " << got.x
+                               << "," << got.y << " " << got.width << "x" << got.height << " from "
+                               << got.block << "x";
+  }
+}
+
+// The sharp picture against a reference in floating point, from pictures of random colours:
+// within three levels in every channel, and each unblended pixel exactly its display pixel.
+TEST(SdlHostScale, TheSharpPictureIsTheEnlargementFilteredLinearlyDown) {
+  const std::pair<int, int> outputs[] = {{1920, 1080}, {1366, 768}, {641, 481}, {1000, 2000}};
+  std::vector<std::uint32_t> source(320 * 240);
+  std::uint32_t seed = 12345;
+  for (std::uint32_t &pixel : source)
+    pixel = (seed = seed * 1664525u + 1013904223u) >> 8;
+  for (auto [output_width, output_height] : outputs) {
+    platform::picture_place place = platform::place_picture(platform::scaling_mode::sharp,
+                                                            output_width, output_height, 320, 240);
+    std::vector<std::uint32_t> target(std::size_t(place.width) * std::size_t(place.height));
+    platform::sharp_scale(source.data(), 320, 240, place, target.data(), place.width * 4);
+    auto taps = [&](int at, int size, int display_size, int &first, int &second) {
+      const int enlarged = display_size * place.block;
+      double centre = std::clamp((at + 0.5) * enlarged / size - 0.5, 0.0, double(enlarged - 1));
+      int left = int(centre), right = std::min(left + 1, enlarged - 1);
+      first = left / place.block;
+      second = right / place.block;
+      return centre - left;
+    };
+    int worst = 0;
+    for (int y = 0; y < place.height; ++y) {
+      int top, bottom;
+      double row_weight = taps(y, place.height, 240, top, bottom);
+      for (int x = 0; x < place.width; ++x) {
+        int left, right;
+        double column_weight = taps(x, place.width, 320, left, right);
+        std::uint32_t got = target[std::size_t(y) * std::size_t(place.width) + std::size_t(x)];
+        for (int shift : {0, 8, 16}) {
+          auto at = [&](int sx, int sy) {
+            return double((source[std::size_t(sy) * 320 + sx] >> shift) & 0xFF);
+          };
+          double expected =
+              (at(left, top) * (1 - column_weight) + at(right, top) * column_weight) *
+                  (1 - row_weight) +
+              (at(left, bottom) * (1 - column_weight) + at(right, bottom) * column_weight) *
+                  row_weight;
+          worst = std::max(worst, int(std::abs(double((got >> shift) & 0xFF) - expected) + 0.5));
+        }
+        if (left == right && top == bottom)
+          ASSERT_EQ(got, source[std::size_t(top) * 320 + left]) << x << "," << y;
+      }
+    }
+    EXPECT_LE(worst, 3) << output_width << "x" << output_height; // 256ths, rounded down twice
+  }
+}
+
 TEST(SdlHostFrames, EverySixteenBitValueWidensByRepeatingItsTopBits) {
   for (pixel_layout layout : {pixel_layout::rgb565, pixel_layout::rgb555}) {
     std::vector<std::uint8_t> bytes(65536 * 2);
@@ -414,6 +499,246 @@ TEST_F(SdlHostOnXvfb, WindowedSettingOpensAWindowOfAWholeMultiple) {
   EXPECT_EQ(area.x, 0);
   EXPECT_EQ(area.y, 0);
   EXPECT_EQ(area.w, 640);
+}
+
+// A frame of stripes: red full in odd columns, green full in odd rows, blue at a quarter, so no
+// pixel is black, and each screen pixel tells, channel by channel, whether it is one display
+// pixel's colour or a blend of two.
+test_frame stripes_frame() {
+  test_frame frame{pixel_layout::rgb888, std::vector<std::uint8_t>(320 * 240 * 3),
+                   std::vector<std::uint32_t>(320 * 240)};
+  for (int y = 0; y < 240; ++y)
+    for (int x = 0; x < 320; ++x) {
+      std::uint32_t rgb = (x % 2 ? 0xFF0000u : 0u) | (y % 2 ? 0x00FF00u : 0u) | 0x40u;
+      frame.rgb[std::size_t(y) * 320 + x] = rgb;
+      std::memcpy(&frame.bytes[(std::size_t(y) * 320 + x) * 3], &rgb, 3); // B, G, R
+    }
+  return frame;
+}
+
+// What a line of screen pixels across the picture shows of the stripes, read from one channel:
+// its runs of one display pixel's colour, with how many blended pixels follow each. Empty where
+// anything else is seen.
+struct stripe_run {
+  int start, length, blended_after;
+  bool full;
+};
+std::vector<stripe_run> stripe_runs(const std::vector<std::uint8_t> &line) {
+  std::vector<stripe_run> runs;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const bool pure = line[i] <= 2 || line[i] >= 253;
+    if (!pure) {
+      if (runs.empty())
+        return {};
+      ++runs.back().blended_after;
+      continue;
+    }
+    const bool full = line[i] >= 253;
+    if (!runs.empty() && runs.back().full == full && runs.back().blended_after == 0)
+      ++runs.back().length;
+    else
+      runs.push_back({int(i), 1, 0, full});
+  }
+  return runs;
+}
+
+// Whether the runs are 320 display pixels in turn, each a block of `low` to `high` screen pixels
+// counting the blended pixels after it, with at most one blended pixel between two; else what
+// is wrong.
+std::string blocks_wrong(const std::vector<stripe_run> &runs, int count, int low, int high) {
+  if (int(runs.size()) != count)
+    return std::to_string(runs.size()) + " blocks instead of " + std::to_string(count);
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    const stripe_run &run = runs[i];
+    int size = run.length + run.blended_after;
+    if (run.full != (i % 2 == 1) || run.blended_after > 1 ||
+        (i + 1 < runs.size() && (size < low || size > high)))
+      return "block " + std::to_string(i) + " at " + std::to_string(run.start) + ": " +
+             std::to_string(run.length) + " pixels and " + std::to_string(run.blended_after) +
+             " blended";
+  }
+  return "";
+}
+
+// A 1920×1080 screen of its own, a 1080p monitor's, where the whole multiple leaves a border.
+class SharpScalingOnXvfb : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() { server_ = new xvfb_server(1920, 1080); }
+  static void TearDownTestSuite() {
+    delete server_;
+    server_ = nullptr;
+  }
+  void SetUp() override {
+    ASSERT_FALSE(server_->name().empty()) << server_->error();
+    setenv("DISPLAY", server_->name().c_str(), 1);
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+  }
+
+  std::unique_ptr<sdl_host> start(platform::scaling_mode mode, bool windowed) {
+    sdl_host_settings settings;
+    settings.scaling = mode;
+    settings.windowed = windowed;
+    auto host = std::make_unique<sdl_host>(settings);
+    std::string error;
+    EXPECT_TRUE(host->start(error)) << error;
+    host->window_created(intro_window(), host->desktop_width(), host->desktop_height());
+    host->take_display(320, 240, 24);
+    return host;
+  }
+
+  // Presents `frame` until the screen shows it over `area` (screen pixels), black beside it;
+  // the last screenshot.
+  std::vector<std::uint32_t> shown(sdl_host &host, test_frame &frame, SDL_Rect area) {
+    std::vector<std::uint32_t> screen;
+    auto end = clock_type::now() + 10s;
+    while (clock_type::now() < end) {
+      host.present(frame.buffer());
+      screen = server_->capture_screen();
+      auto at = [&](int x, int y) { return screen[std::size_t(y) * 1920 + std::size_t(x)]; };
+      if (screen.size() == 1920u * 1080u && at(area.x, area.y) != 0 &&
+          at(area.x + area.w - 1, area.y + area.h - 1) != 0 &&
+          (area.x == 0 || at(area.x - 1, area.y) == 0) &&
+          (area.x + area.w >= 1920 || at(area.x + area.w, area.y) == 0))
+        break;
+      std::this_thread::sleep_for(20ms);
+    }
+    return screen;
+  }
+
+  static inline xvfb_server *server_ = nullptr;
+};
+
+// Full screen on 1080p, sharp: the picture 1440×1080 at x = 240, black beside it; each display
+// pixel 4 or 5 screen pixels each way with at most one blended pixel between two, and every
+// unblended pixel the colour a nearest-neighbour enlargement puts there.
+TEST_F(SharpScalingOnXvfb, FullScreenSharpFillsTheHeightWithEvenBlocks) {
+  auto host = start(platform::scaling_mode::sharp, false);
+  SDL_Rect area = host->display_area();
+  EXPECT_EQ(area.x, 240);
+  EXPECT_EQ(area.y, 0);
+  EXPECT_EQ(area.w, 1440);
+  EXPECT_EQ(area.h, 1080);
+  test_frame frame = stripes_frame();
+  std::vector<std::uint32_t> screen = shown(*host, frame, {240, 0, 1440, 1080});
+  ASSERT_EQ(screen.size(), 1920u * 1080u);
+  auto at = [&](int x, int y) { return screen[std::size_t(y) * 1920 + std::size_t(x)]; };
+  int lit_beside = 0;
+  for (int y = 0; y < 1080; ++y)
+    for (int x : {0, 239, 1680, 1919})
+      lit_beside += at(x, y) != 0;
+  EXPECT_EQ(lit_beside, 0);
+  for (int x = 240; x < 1680; x += 7) {
+    std::vector<std::uint8_t> column;
+    for (int y = 0; y < 1080; ++y)
+      column.push_back(std::uint8_t(at(x, y) >> 8));
+    std::string wrong = blocks_wrong(stripe_runs(column), 240, 4, 5);
+    ASSERT_EQ(wrong, "") << "column " << x;
+  }
+  for (int y = 0; y < 1080; y += 7) {
+    std::vector<std::uint8_t> row;
+    for (int x = 240; x < 1680; ++x)
+      row.push_back(std::uint8_t(at(x, y) >> 16));
+    std::string wrong = blocks_wrong(stripe_runs(row), 320, 4, 5);
+    ASSERT_EQ(wrong, "") << "row " << y;
+  }
+  int unblended = 0, unlike_nearest = 0;
+  for (int y = 0; y < 1080; ++y)
+    for (int x = 240; x < 1680; ++x) {
+      std::uint32_t seen = at(x, y);
+      auto pure = [](std::uint32_t channel) { return channel <= 2 || channel >= 253; };
+      if (!pure((seen >> 16) & 0xFF) || !pure((seen >> 8) & 0xFF))
+        continue;
+      ++unblended;
+      std::uint32_t nearest = frame.rgb[std::size_t(y * 240 / 1080) * 320 + (x - 240) * 320 / 1440];
+      unlike_nearest += (seen & 0xF0F0F0) != (nearest & 0xF0F0F0);
+    }
+  EXPECT_GT(unblended, 1440 * 1080 / 2);
+  EXPECT_EQ(unlike_nearest, 0);
+}
+
+// Alt+Enter switches to a window and back, and the picture stays sharp in both.
+TEST_F(SharpScalingOnXvfb, AltEnterKeepsTheScaling) {
+  auto host = start(platform::scaling_mode::sharp, false);
+  test_frame frame = stripes_frame();
+  auto area_becomes = [&](SDL_Rect expected) {
+    SDL_Rect area{};
+    for (auto end = clock_type::now() + 10s; clock_type::now() < end;) {
+      host->present(frame.buffer());
+      area = host->display_area();
+      if (area.x == expected.x && area.y == expected.y && area.w == expected.w &&
+          area.h == expected.h)
+        return std::string();
+      std::this_thread::sleep_for(20ms);
+    }
+    return std::to_string(area.x) + "," + std::to_string(area.y) + " " + std::to_string(area.w) +
+           "x" + std::to_string(area.h);
+  };
+  EXPECT_EQ(area_becomes({240, 0, 1440, 1080}), "");
+  ASSERT_TRUE(test_support::run_xdotool(*server_, {"key", "alt+Return"}));
+  EXPECT_EQ(area_becomes({0, 0, 1280, 960}), ""); // the window: 4x, a whole multiple
+  ASSERT_FALSE(host->full_screen());
+  SDL_SetWindowSize(host->window(), 1000, 700);
+  EXPECT_EQ(area_becomes({33, 0, 933, 700}), "");
+  ASSERT_TRUE(test_support::run_xdotool(*server_, {"key", "alt+Return"}));
+  EXPECT_EQ(area_becomes({240, 0, 1440, 1080}), "");
+  EXPECT_TRUE(host->full_screen());
+}
+
+// A window follows its size: the largest whole multiple in `whole`, the largest 4:3 in `sharp`,
+// centred in it on black.
+TEST_F(SharpScalingOnXvfb, AResizedWindowsPictureFollowsItsSizeInEitherMode) {
+  struct resize_case {
+    platform::scaling_mode mode;
+    int width, height;
+    SDL_Rect expected; // within the window
+  };
+  const resize_case cases[] = {
+      {platform::scaling_mode::whole, 1000, 700, {180, 110, 640, 480}},
+      {platform::scaling_mode::sharp, 1000, 700, {33, 0, 933, 700}},
+      {platform::scaling_mode::whole, 1700, 800, {370, 40, 960, 720}},
+      {platform::scaling_mode::sharp, 1700, 800, {316, 0, 1067, 800}},
+  };
+  for (const resize_case &c : cases) {
+    SCOPED_TRACE((c.mode == platform::scaling_mode::sharp ? "sharp " : "whole ") +
+                 std::to_string(c.width) + "x" + std::to_string(c.height));
+    auto host = start(c.mode, true);
+    ASSERT_FALSE(host->full_screen());
+    SDL_SetWindowSize(host->window(), c.width, c.height);
+    SDL_SetWindowPosition(host->window(), 0, 0); // all of it on the screen
+    test_frame frame = stripes_frame();
+    SDL_Rect area{};
+    for (auto end = clock_type::now() + 10s; clock_type::now() < end;) {
+      host->present(frame.buffer());
+      area = host->display_area();
+      if (area.w == c.expected.w)
+        break;
+      std::this_thread::sleep_for(20ms);
+    }
+    EXPECT_EQ(area.x, c.expected.x);
+    EXPECT_EQ(area.y, c.expected.y);
+    EXPECT_EQ(area.w, c.expected.w);
+    EXPECT_EQ(area.h, c.expected.h);
+    int left = 0, top = 0;
+    SDL_GetWindowPosition(host->window(), &left, &top);
+    std::vector<std::uint32_t> screen =
+        shown(*host, frame, {left + area.x, top + area.y, area.w, area.h});
+    ASSERT_EQ(screen.size(), 1920u * 1080u);
+    auto at = [&](int x, int y) { return screen[std::size_t(y) * 1920 + std::size_t(x)]; };
+    // The picture's corners are lit, and the window black just beside it.
+    const int x0 = left + area.x, y0 = top + area.y;
+    EXPECT_NE(at(x0, y0), 0u);
+    EXPECT_NE(at(x0 + area.w - 1, y0 + area.h - 1), 0u);
+    if (area.x > 0)
+      EXPECT_EQ(at(x0 - 1, y0 + area.h / 2), 0u);
+    if (area.y > 0)
+      EXPECT_EQ(at(x0 + area.w / 2, y0 - 1), 0u);
+    std::vector<std::uint8_t> row;
+    for (int x = x0; x < x0 + area.w; ++x)
+      row.push_back(std::uint8_t(at(x, y0 + area.h / 2 + 1) >> 16));
+    // Whole: every block the same size; sharp: the scale's floor or ceiling.
+    int low = area.w / 320, high = (area.w + 319) / 320;
+    EXPECT_EQ(blocks_wrong(stripe_runs(row), 320, low, high), "");
+  }
 }
 
 TEST_F(SdlHostOnXvfb, TheDisplayIsLostOnlyWhenAFocusItHadGoesWhileFullScreen) {

@@ -14,6 +14,9 @@ using row = platform::setting_row<capture_options>;
 constexpr number_range flip_range{1, 1000000};
 constexpr number_range scale_range{1, 8};
 constexpr number_range thread_range{1, 64};
+// From the display's own size to 8K; even, as 4:2:0 colour needs.
+constexpr number_range video_width_range{320, 7680};
+constexpr number_range video_height_range{240, 4320};
 // The WAV file's sizes are 32-bit: six hours of sound fit.
 constexpr long long most_show_seconds = 6 * 3600;
 
@@ -32,6 +35,18 @@ bool parse_key(const std::string &value, capture_options &options) {
   else
     return false;
   options.events.push_back(event);
+  return true;
+}
+
+// WxH: two even numbers within their ranges.
+bool parse_video_size(const std::string &value, capture_options &options) {
+  std::size_t x = value.find('x');
+  int width = 0, height = 0;
+  if (x == std::string::npos || !video_width_range.parse(value.substr(0, x), width) ||
+      !video_height_range.parse(value.substr(x + 1), height) || width % 2 != 0 || height % 2 != 0)
+    return false;
+  options.video_width = width;
+  options.video_height = height;
   return true;
 }
 
@@ -126,6 +141,17 @@ std::vector<row> make_rows() {
              return scale_range.parse(text, options.video_scale);
            },
        .needs = "video"},
+      {.option = "size",
+       .value_name = "WxH",
+       .help = "a WxH video instead, such as 1920x1080 or 3840x2160: the largest 4:3 picture "
+               "within it, centred on black, each display pixel a whole block where the size "
+               "allows (2880x2160 is 9x) and sharp-filtered otherwise",
+       .expected = "a size WxH of even numbers from " + std::to_string(video_width_range.low) +
+                   "x" + std::to_string(video_height_range.low) + " to " +
+                   std::to_string(video_width_range.high) + "x" +
+                   std::to_string(video_height_range.high),
+       .parse = parse_video_size,
+       .needs = "video"},
       {.parse =
            [](const std::string &text, capture_options &options) {
              return platform::parse_flag(text, options.write_frames);
@@ -142,10 +168,20 @@ std::vector<row> make_rows() {
   };
 }
 
-// The checks of the command line as a whole: one output folder, and no more show than the WAV
-// can hold. Empty when it is good.
-std::string whole_command_line_refusal(const std::vector<std::string> &operands,
+bool option_given(const platform::command_line_reading &reading, const char *option) {
+  for (const platform::given_option &given : reading.given)
+    if (given.option == option)
+      return true;
+  return false;
+}
+
+// The checks of the command line as a whole: one output folder, one video size, and no more
+// show than the WAV can hold. Empty when it is good.
+std::string whole_command_line_refusal(const platform::command_line_reading &reading,
                                        const capture_options &options) {
+  const std::vector<std::string> &operands = reading.operands;
+  if (option_given(reading, "scale") && option_given(reading, "size"))
+    return "--scale and --size both set the video's size: give one";
   if (operands.empty())
     return "no output folder";
   if (operands.size() > 1)
@@ -176,7 +212,7 @@ platform::command_line_reading read_capture_options(const std::vector<std::strin
       no_complaints);
   if (reading.action != platform::command_line_action::run)
     return reading;
-  reading.refusal = whole_command_line_refusal(reading.operands, options);
+  reading.refusal = whole_command_line_refusal(reading, options);
   if (!reading.refusal.empty())
     reading.action = platform::command_line_action::refuse;
   else
@@ -187,7 +223,8 @@ platform::command_line_reading read_capture_options(const std::vector<std::strin
 std::string capture_usage() {
   return "Usage: brevantic-capture [--frames N] [--depth 24|16|555] [--refresh HZ]\n"
          "                         [--key FLIP:space|escape]... [--click FLIP]...\n"
-         "                         [--video FILE [--scale N] [--no-frames]] [--threads N] OUTDIR\n"
+         "                         [--video FILE [--scale N | --size WxH] [--no-frames]]\n"
+         "                         [--threads N] OUTDIR\n"
          "       brevantic-capture --help | --version\n"
          "\n"
          "Runs the intro on a virtual display and records it, the same bytes on every run:\n"

@@ -20,6 +20,9 @@ struct capture_options {
   std::vector<scripted_event> events;
   std::string video_path; // empty: no video
   int video_scale = 2;    // each display pixel a block of this many video pixels a side
+  // A video of this size instead, the display's picture within it (see sized_video_frame); 0:
+  // the size --scale gives.
+  int video_width = 0, video_height = 0;
   bool write_frames = true;
   int threads = 0; // threads that encode the PNG frames; 0: one for each processor
   std::string output_directory;

@@ -47,6 +47,12 @@ bool video_can_be_written(outputs &out) {
   return true;
 }
 
+video_frame chosen_video_frame(const capture_options &options) {
+  if (options.video_width > 0)
+    return sized_video_frame(options.video_width, options.video_height);
+  return scaled_video_frame(options.video_scale);
+}
+
 bool open_all(outputs &out, const capture_options &options, std::uint32_t microseconds_per_blank,
               const std::string &ffmpeg) {
   if (!make_folders(out) || (out.video_on && !video_can_be_written(out)))
@@ -62,12 +68,12 @@ bool open_all(outputs &out, const capture_options &options, std::uint32_t micros
   }
   if (out.video_on) {
     std::signal(SIGPIPE, SIG_IGN); // an ended ffmpeg shows as a failed write
-    if (!start_video(out.video,
-                     video_arguments(ffmpeg, out.layout.video,
-                                     media::partial_path(out.layout.video), options.video_scale,
-                                     microseconds_per_blank, platform::intro_sound_rate,
-                                     int(std::thread::hardware_concurrency())),
-                     microseconds_per_blank)) {
+    if (!start_video(
+            out.video,
+            video_arguments(ffmpeg, out.layout.video, media::partial_path(out.layout.video),
+                            chosen_video_frame(options), microseconds_per_blank,
+                            platform::intro_sound_rate, int(std::thread::hardware_concurrency())),
+            microseconds_per_blank)) {
       output_failed(out, "cannot start " + ffmpeg + ": " + std::strerror(errno));
       out.video_on = false;
       return false;

@@ -132,8 +132,22 @@ std::string find_program(const std::string &name) {
   return "";
 }
 
+video_frame scaled_video_frame(int scale) {
+  video_frame frame;
+  frame.width = platform::display_width * scale;
+  frame.height = platform::display_height * scale;
+  frame.picture = {0, 0, frame.width, frame.height, scale};
+  return frame;
+}
+
+video_frame sized_video_frame(int width, int height) {
+  return {width, height,
+          platform::place_picture(platform::scaling_mode::sharp, width, height,
+                                  platform::display_width, platform::display_height)};
+}
+
 std::vector<std::string> video_arguments(const std::string &ffmpeg, const std::string &video_name,
-                                         const std::string &output, int scale,
+                                         const std::string &output, const video_frame &frame,
                                          std::uint32_t microseconds_per_blank, int sound_rate,
                                          int processors) {
   // The pictures come at the virtual display's own rate, so that they keep in step with the
@@ -141,8 +155,11 @@ std::vector<std::string> video_arguments(const std::string &ffmpeg, const std::s
   std::string rate = "1000000/" + std::to_string(microseconds_per_blank);
   const std::string width = std::to_string(platform::display_width),
                     height = std::to_string(platform::display_height);
-  const std::string video_width = std::to_string(platform::display_width * scale),
-                    video_height = std::to_string(platform::display_height * scale);
+  const platform::picture_place &picture = frame.picture;
+  const int block = picture.block;
+  const bool filtered = picture.width != platform::display_width * block ||
+                        picture.height != platform::display_height * block;
+  const bool padded = picture.width != frame.width || picture.height != frame.height;
   // ffmpeg opens its inputs one after the other before it reads them side by side: it must not
   // wait there for more of one than the capture has made while it waits to hand over the other,
   // so it reads no more than a packet of each to learn what they are (the options said it).
@@ -156,23 +173,33 @@ std::vector<std::string> video_arguments(const std::string &ffmpeg, const std::s
       "-f", "s16le", "-ar", std::to_string(sound_rate), "-ac", "2", "-i", "pipe:3",
       "-map", "0:v", "-map", "1:a"};
   // clang-format on
-  // Nearest sampling: every display pixel a sharp block.
-  std::string filter = "scale=" + video_width + ":" + video_height + ":flags=neighbor";
+  // Nearest sampling: every display pixel a sharp block of the whole multiple.
+  std::string filter = "scale=" + std::to_string(platform::display_width * block) + ":" +
+                       std::to_string(platform::display_height * block) + ":flags=neighbor";
   std::string extension = lower_extension(video_name);
   bool mp4 = extension == "mp4" || extension == "m4v" || extension == "mov";
   if (mp4 || extension == "webm") {
     // 4:2:0 colour, which every browser and player decodes, keeps each display pixel's colour
-    // when the scale is even: every 2×2 colour sample then lies within one display pixel.
-    // At an odd scale it would spread a one-pixel outline's colour into its neighbours, so
-    // those scales keep full colour resolution (4:4:4). Colours in BT.709, and said so, so
-    // that players convert them back as they were made.
-    const char *pixel_format = scale % 2 == 0 ? "yuv420p" : "yuv444p";
+    // when its blocks are even and lie at even places: every 2×2 colour sample then lies within
+    // one display pixel. Otherwise it would spread a one-pixel outline's colour into its
+    // neighbours, so those keep full colour resolution (4:4:4). Colours in BT.709, and said so,
+    // so that players convert them back as they were made.
+    const bool even = block % 2 == 0 && !filtered && picture.x % 2 == 0 && picture.y % 2 == 0;
+    const char *pixel_format = even ? "yuv420p" : "yuv444p";
     filter += ":out_color_matrix=bt709:out_range=tv,format=";
     filter += pixel_format;
     for (const char *option : {"-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc",
                                "bt709", "-color_range", "tv"})
       arguments.push_back(option);
   }
+  // Then linearly down to the exact size: two taps, so that only an output pixel that straddles
+  // two blocks is blended.
+  if (filtered)
+    filter += ",scale=" + std::to_string(picture.width) + ":" + std::to_string(picture.height) +
+              ":flags=fast_bilinear";
+  if (padded)
+    filter += ",pad=" + std::to_string(frame.width) + ":" + std::to_string(frame.height) + ":" +
+              std::to_string(picture.x) + ":" + std::to_string(picture.y) + ":black";
   arguments.insert(arguments.end(), {"-vf", filter});
   if (mp4) {
     // H.264 and AAC, the index at the front so that a page can play it while it loads. x264's

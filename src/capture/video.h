@@ -3,6 +3,7 @@
 #pragma once
 
 #include "capture/bounded_queue.h"
+#include "host/screen.h"
 
 #include <cstdint>
 #include <string>
@@ -16,13 +17,25 @@ namespace capture {
 // The program's full path when `name` is an executable file in a folder of PATH; empty when not.
 std::string find_program(const std::string &name);
 
+// The video's picture size, and where the display's picture lies in it, black around it.
+struct video_frame {
+  int width = 0, height = 0;
+  platform::picture_place picture;
+};
+
+// Each display pixel a scale×scale block, the display's picture the whole video.
+video_frame scaled_video_frame(int scale);
+// A width×height video: the largest 4:3 picture within it, centred; each display pixel a whole
+// block where that size is a whole multiple of the display, sharp-filtered where it is not.
+video_frame sized_video_frame(int width, int height);
+
 // ffmpeg's command line: the display's RGB pictures on standard input, one for every vertical
 // blank of `microseconds_per_blank`, and 16-bit stereo at `sound_rate` on descriptor 3, written to
-// `output` with each display pixel a scale×scale block. The container comes from `video_name`'s
-// extension, which `output` may not share (a partial name has it too, see partial_path). The
-// encoder's threads follow `processors`, the machine's.
+// `output` as `frame` says. The container comes from `video_name`'s extension, which `output` may
+// not share (a partial name has it too, see partial_path). The encoder's threads follow
+// `processors`, the machine's.
 std::vector<std::string> video_arguments(const std::string &ffmpeg, const std::string &video_name,
-                                         const std::string &output, int scale,
+                                         const std::string &output, const video_frame &frame,
                                          std::uint32_t microseconds_per_blank, int sound_rate,
                                          int processors);
 

@@ -18,6 +18,32 @@ next_vertical_blank(std::chrono::steady_clock::time_point origin,
 // The largest whole multiple of a width×height display that fits an output; at least 1.
 int whole_scale_to_fit(int output_width, int output_height, int width, int height);
 
+// How the display's picture meets a larger output: `whole`, the largest whole multiple that
+// fits, every pixel a square block of one size; `sharp`, the largest picture of the display's
+// shape that fits, each pixel first a whole block at the next whole multiple above, then
+// filtered linearly down to the exact size, so that at most one blended output pixel lies
+// between two of the display's pixels.
+enum class scaling_mode { whole, sharp };
+
+// Where the picture lies on the output, centred (a picture larger than the output reaches past
+// its edges), and the whole multiple `block` that each display pixel first becomes: the
+// picture is exactly block times the display when no filtering is needed.
+struct picture_place {
+  int x = 0, y = 0, width = 0, height = 0;
+  int block = 1;
+  bool operator==(const picture_place &) const = default;
+};
+
+picture_place place_picture(scaling_mode mode, int output_width, int output_height, int width,
+                            int height);
+
+// A width×height picture of 0x00RRGGBB words scaled sharp to `place`'s size: each pixel a
+// place.block square, then each target pixel the linear blend of the two of that enlargement
+// nearest its centre in each direction (weights in 256ths). Target rows `target_pitch` bytes
+// apart.
+void sharp_scale(const std::uint32_t *source, int width, int height, const picture_place &place,
+                 std::uint32_t *target, int target_pitch);
+
 // The display's pixels as 0x00RRGGBB words, rows `target_pitch` bytes apart (a multiple of 4;
 // 0 packs them tightly), bytes between rows untouched; 5- and 6-bit channels widen by repeating
 // their top bits, so full intensity stays full.

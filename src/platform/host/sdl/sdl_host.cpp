@@ -137,13 +137,17 @@ void sdl_host::set_full_screen(bool full_screen) {
   draw();
 }
 
-SDL_Rect sdl_host::display_area() const {
+picture_place sdl_host::picture() const {
   int output_width = 0, output_height = 0;
   if (renderer_)
     SDL_GetRendererOutputSize(renderer_, &output_width, &output_height);
-  int scale = whole_scale_to_fit(output_width, output_height, display_width_, display_height_);
-  int width = display_width_ * scale, height = display_height_ * scale;
-  return SDL_Rect{(output_width - width) / 2, (output_height - height) / 2, width, height};
+  return place_picture(settings_.scaling, output_width, output_height, display_width_,
+                       display_height_);
+}
+
+SDL_Rect sdl_host::display_area() const {
+  picture_place place = picture();
+  return SDL_Rect{place.x, place.y, place.width, place.height};
 }
 
 int sdl_host::desktop_width() { return desktop_width_; }
@@ -192,23 +196,60 @@ bool sdl_host::update_texture(const pixel_buffer &front) {
     texture_width_ = front.width;
     texture_height_ = front.height;
   }
-  void *pixels = nullptr;
-  int pitch = 0;
-  if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) != 0)
-    return false;
-  convert_to_xrgb8888(front, static_cast<std::uint32_t *>(pixels), pitch);
-  SDL_UnlockTexture(texture_);
-  return true;
+  // Kept as words as well, for the sharp picture (and its redrawing at another size).
+  front_xrgb_.resize(std::size_t(front.width) * std::size_t(front.height));
+  convert_to_xrgb8888(front, front_xrgb_.data());
+  enlarged_stale_ = true;
+  return SDL_UpdateTexture(texture_, nullptr, front_xrgb_.data(), front.width * 4) == 0;
+}
+
+// The display's picture made sharp at a size that is no whole multiple, on the processor, in a
+// texture of the picture's own size that is then drawn pixel for pixel: a renderer's linear
+// filtering out of a texture it drew first costs a rasteriser (and SDL's software renderer)
+// several times the whole multiple's drawing. Null when the texture cannot be made.
+SDL_Texture *sdl_host::enlarged_picture(const picture_place &place) {
+  if (enlarged_ && (enlarged_width_ != place.width || enlarged_height_ != place.height)) {
+    SDL_DestroyTexture(enlarged_);
+    enlarged_ = nullptr;
+  }
+  if (!enlarged_) {
+    enlarged_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_XRGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                  place.width, place.height);
+    if (!enlarged_)
+      return nullptr;
+    SDL_SetTextureScaleMode(enlarged_, SDL_ScaleModeNearest);
+    enlarged_width_ = place.width;
+    enlarged_height_ = place.height;
+    enlarged_stale_ = true;
+  }
+  if (enlarged_stale_) {
+    void *pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(enlarged_, nullptr, &pixels, &pitch) != 0)
+      return nullptr;
+    sharp_scale(front_xrgb_.data(), texture_width_, texture_height_, place,
+                static_cast<std::uint32_t *>(pixels), pitch);
+    SDL_UnlockTexture(enlarged_);
+    enlarged_stale_ = false;
+  }
+  return enlarged_;
 }
 
 void sdl_host::draw() {
   if (!renderer_)
     return;
+  SDL_Texture *shown = texture_;
+  picture_place place = picture();
+  if (texture_ && display_taken_ &&
+      (place.width != display_width_ * place.block ||
+       place.height != display_height_ * place.block))
+    if (SDL_Texture *enlarged = enlarged_picture(place))
+      shown = enlarged;
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
-  if (texture_ && display_taken_) {
-    SDL_Rect area = display_area();
-    SDL_RenderCopy(renderer_, texture_, nullptr, &area);
+  if (shown && display_taken_) {
+    SDL_Rect area{place.x, place.y, place.width, place.height};
+    SDL_RenderCopy(renderer_, shown, nullptr, &area);
   }
   SDL_RenderPresent(renderer_);
 }
@@ -364,6 +405,9 @@ bool sdl_host::open_window(int width, int height) {
 }
 
 void sdl_host::close_window() {
+  if (enlarged_)
+    SDL_DestroyTexture(enlarged_);
+  enlarged_ = nullptr;
   if (texture_)
     SDL_DestroyTexture(texture_);
   if (renderer_)

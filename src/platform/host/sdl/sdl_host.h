@@ -1,5 +1,6 @@
 // The SDL2 host: a real window, keyboard, mouse and sound. The emulated 320×240 display is shown
-// scaled by a whole multiple, centred on black, and keeps a refresh of its own.
+// centred on black, scaled by a whole multiple or sharp to the largest 4:3 (its settings say
+// which), and keeps a refresh of its own.
 #pragma once
 
 #include "frame_stats.h"
@@ -70,6 +71,8 @@ public:
 private:
   void apply_window_icon();
   bool update_texture(const pixel_buffer &front);
+  picture_place picture() const;
+  SDL_Texture *enlarged_picture(const picture_place &place);
   void draw();
   // One round of window events; the window manager's close comes as a window event and a quit.
   struct event_batch {
@@ -101,6 +104,12 @@ private:
   SDL_Texture *texture_ = nullptr;
   int texture_width_ = 0;
   int texture_height_ = 0;
+  std::vector<std::uint32_t> front_xrgb_; // the last frame as 0x00RRGGBB words
+  SDL_Texture *enlarged_ = nullptr;       // the sharp picture at its own size
+  int enlarged_width_ = 0;
+  int enlarged_height_ = 0;
+  bool enlarged_stale_ = true; // made from an earlier frame
+
   const unsigned char *icon_ = nullptr;
   std::size_t icon_size_ = 0;
 
