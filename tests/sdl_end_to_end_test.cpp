@@ -379,16 +379,7 @@ TEST_F(StandInOnXvfb, TheOpeningShowsOnTheScreenAndTheShowFollows) {
   EXPECT_TRUE(std::is_sorted(seen.begin(), std::find(seen.begin(), seen.end(), -1)));
 }
 
-// A 1080p monitor's screen, where the whole multiple leaves a border all round.
-class SharpShowOnXvfb : public ::testing::Test {
-protected:
-  static void SetUpTestSuite() { server_ = new xvfb_server(1920, 1080); }
-  static void TearDownTestSuite() {
-    delete server_;
-    server_ = nullptr;
-  }
-  static inline xvfb_server *server_ = nullptr;
-};
+class SharpShowOnXvfb : public xvfb_1080p_suite {};
 
 // The executable with BREVANTIC_SCALING=sharp on 1920x1080: the show fills the height, its
 // picture 1440x1080 at x = 240 with black beside it, and the middle of each display pixel's

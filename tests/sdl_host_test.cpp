@@ -561,19 +561,8 @@ std::string blocks_wrong(const std::vector<stripe_run> &runs, int count, int low
 }
 
 // A 1920×1080 screen of its own, a 1080p monitor's, where the whole multiple leaves a border.
-class SharpScalingOnXvfb : public ::testing::Test {
+class SharpScalingOnXvfb : public xvfb_1080p_suite {
 protected:
-  static void SetUpTestSuite() { server_ = new xvfb_server(1920, 1080); }
-  static void TearDownTestSuite() {
-    delete server_;
-    server_ = nullptr;
-  }
-  void SetUp() override {
-    ASSERT_FALSE(server_->name().empty()) << server_->error();
-    setenv("DISPLAY", server_->name().c_str(), 1);
-    setenv("SDL_VIDEODRIVER", "x11", 1);
-  }
-
   std::unique_ptr<sdl_host> start(platform::scaling_mode mode, bool windowed) {
     sdl_host_settings settings;
     settings.scaling = mode;
@@ -604,8 +593,6 @@ protected:
     }
     return screen;
   }
-
-  static inline xvfb_server *server_ = nullptr;
 };
 
 // Full screen on 1080p, sharp: the picture 1440×1080 at x = 240, black beside it; each display

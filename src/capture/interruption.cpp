@@ -25,12 +25,17 @@ struct registry {
   std::vector<std::string> partial_folders;
   std::vector<std::string> partial_files;
   std::string run_folder;
+  // Held shared by every file being written, and for good by the ending.
+  std::shared_mutex file_writes;
+  bool ending = false;
 };
-registry g_registry;
 
-// Held shared by every file being written, and for good by the ending.
-std::shared_mutex g_file_writes;
-bool g_ending = false;
+// Never destroyed: a signal that comes as the capture exits is ended by its thread while the
+// process's static objects are being destroyed.
+registry &the_registry() {
+  static registry *const held = new registry;
+  return *held;
+}
 
 sigset_t ending_signals() {
   sigset_t signals;
@@ -49,20 +54,21 @@ void end_on_signal() {
   int signal = 0;
   while (::sigwait(&signals, &signal) != 0) {
   }
-  g_registry.lock.lock(); // held to the end
-  g_file_writes.lock();
-  g_ending = true;
-  if (g_registry.process > 0) {
-    ::kill(g_registry.process, SIGKILL);
-    ::waitpid(g_registry.process, nullptr, 0);
+  registry &state = the_registry();
+  state.lock.lock(); // held to the end
+  state.file_writes.lock();
+  state.ending = true;
+  if (state.process > 0) {
+    ::kill(state.process, SIGKILL);
+    ::waitpid(state.process, nullptr, 0);
   }
-  for (const std::string &folder : g_registry.partial_folders)
+  for (const std::string &folder : state.partial_folders)
     remove_partial_files(folder);
   std::error_code ignored;
-  for (const std::string &file : g_registry.partial_files)
+  for (const std::string &file : state.partial_files)
     std::filesystem::remove(file, ignored);
-  if (!g_registry.run_folder.empty())
-    std::filesystem::remove_all(g_registry.run_folder, ignored);
+  if (!state.run_folder.empty())
+    std::filesystem::remove_all(state.run_folder, ignored);
   platform::complain(std::string("stopped by ") + signal_name(signal) +
                      "; its partial files were removed");
   std::fflush(stderr);
@@ -78,9 +84,10 @@ void take_ending_signals() {
 }
 
 pid_t start_registered_process(const std::function<pid_t()> &start) {
-  std::lock_guard<std::mutex> held(g_registry.lock);
-  g_registry.process = start();
-  return g_registry.process;
+  registry &state = the_registry();
+  std::lock_guard<std::mutex> held(state.lock);
+  state.process = start();
+  return state.process;
 }
 
 int reap_registered_process(pid_t process, bool poll, const std::function<bool()> &patience) {
@@ -97,40 +104,45 @@ int reap_registered_process(pid_t process, bool poll, const std::function<bool()
     if (!patience())
       ::kill(process, SIGKILL);
   }
-  std::lock_guard<std::mutex> held(g_registry.lock);
+  registry &state = the_registry();
+  std::lock_guard<std::mutex> held(state.lock);
   int status = 0;
   pid_t reaped = ::waitpid(process, &status, 0);
-  if (g_registry.process == process)
-    g_registry.process = -1;
+  if (state.process == process)
+    state.process = -1;
   return reaped == process ? status : -1;
 }
 
 void register_partial_folder(const std::string &folder) {
-  std::lock_guard<std::mutex> held(g_registry.lock);
-  g_registry.partial_folders.push_back(folder);
+  registry &state = the_registry();
+  std::lock_guard<std::mutex> held(state.lock);
+  state.partial_folders.push_back(folder);
 }
 
 void register_partial_file(const std::string &path) {
-  std::lock_guard<std::mutex> held(g_registry.lock);
-  g_registry.partial_files.push_back(path);
+  registry &state = the_registry();
+  std::lock_guard<std::mutex> held(state.lock);
+  state.partial_files.push_back(path);
 }
 
 void register_run_folder(const std::string &folder) {
-  std::lock_guard<std::mutex> held(g_registry.lock);
-  g_registry.run_folder = folder;
+  registry &state = the_registry();
+  std::lock_guard<std::mutex> held(state.lock);
+  state.run_folder = folder;
 }
 
 void run_folder_removed() { register_run_folder(""); }
 
 bool begin_file_write() {
-  g_file_writes.lock_shared();
-  if (g_ending) {
-    g_file_writes.unlock_shared();
+  registry &state = the_registry();
+  state.file_writes.lock_shared();
+  if (state.ending) {
+    state.file_writes.unlock_shared();
     return false;
   }
   return true;
 }
 
-void end_file_write() { g_file_writes.unlock_shared(); }
+void end_file_write() { the_registry().file_writes.unlock_shared(); }
 
 } // namespace capture
