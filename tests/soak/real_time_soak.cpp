@@ -203,18 +203,25 @@ public:
   const std::vector<stack_sample> &samples() const { return samples_; }
 
 private:
-  // Field `field` (from 0) of a file of numbers; 0 if there is none. Read without a stream: this
-  // runs some 500 times a second beside the intro.
-  static std::int64_t number_in(const std::string &path, int field) {
-    char text[128];
+  // The start of a small file, ended by a NUL, in `text`; false when it cannot be read or is
+  // empty. Read without a stream, as it runs hundreds of times a second.
+  template <std::size_t size> static bool read_start(const std::string &path, char (&text)[size]) {
     const int file = ::open(path.c_str(), O_RDONLY);
     if (file < 0)
-      return 0;
-    const ssize_t got = ::read(file, text, sizeof text - 1);
+      return false;
+    const ssize_t got = ::read(file, text, size - 1);
     ::close(file);
     if (got <= 0)
-      return 0;
+      return false;
     text[got] = '\0';
+    return true;
+  }
+
+  // Field `field` (from 0) of a file of numbers; 0 if there is none.
+  static std::int64_t number_in(const std::string &path, int field) {
+    char text[128];
+    if (!read_start(path, text))
+      return 0;
     char *at = text;
     std::int64_t value = 0;
     for (int i = 0; i <= field; ++i) {
@@ -230,14 +237,8 @@ private:
   // The major page faults of process `pid` so far (/proc/PID/stat, field 12); 0 once it is gone.
   static long long major_faults_of(int pid) {
     char text[1024];
-    const int file = ::open(("/proc/" + std::to_string(pid) + "/stat").c_str(), O_RDONLY);
-    if (file < 0)
+    if (!read_start("/proc/" + std::to_string(pid) + "/stat", text))
       return 0;
-    const ssize_t got = ::read(file, text, sizeof text - 1);
-    ::close(file);
-    if (got <= 0)
-      return 0;
-    text[got] = '\0';
     // The command's name, field 2, is in parentheses and may hold spaces: fields count from the
     // last parenthesis, the state (field 3) first.
     const char *at = std::strrchr(text, ')');
