@@ -20,9 +20,9 @@ case $target in
     ;;
   web)
     triple=em++
-    compiler=$(em++ --version 2>/dev/null | head -1 | sed 's/[^0-9.]*\([0-9][0-9.]*\).*/\1/')
-    # emscripten's tools run on the machine's node; Debian keeps acorn in its own module folder.
-    export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
+    # The upstream part of the package's version (3.1.6 of 3.1.6~dfsg-5).
+    compiler=$(dpkg-query -W -f='${Version}' emscripten | sed 's/[~+-].*//')
+    source "$BREVANTIC_ROOT/scripts/web_build.sh" # the environment emscripten's tools run in
     export NODE_OPTIONS=--no-experimental-fetch
     configure=(emcmake cmake)
     ;;

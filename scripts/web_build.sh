@@ -12,6 +12,9 @@ BREVANTIC_BROWSER_TEST_PACKAGES=(chromium chromium-driver firefox-esr webkit2gtk
 
 # emscripten's tools run on the machine's node; Debian keeps acorn in its own module folder.
 export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
+# Debian's emscripten runs on Debian's python3. Its wrapper takes the first python3 on the PATH,
+# which on a machine with pyenv or a virtualenv may be another one, or a shim that fails.
+export EMSDK_PYTHON=/usr/bin/python3
 
 # brevantic_web_build DIR: the page, the wasm and its script, and the music in DIR/page.
 brevantic_web_build() {
