@@ -55,14 +55,14 @@ suite() { # DIR [ctest options...]: runs a suite, records its status in suite_st
   suite_status=0
   (cd "$dir" && ctest --output-on-failure --parallel "$(nproc)" --timeout 600 \
     --output-junit "$dir/suite.xml" "$@") || suite_status=$?
-  python3 "$BREVANTIC_ROOT/scripts/slow_tests.py" "$dir" "$dir/suite.xml" 600 || true
+  /usr/bin/python3 "$BREVANTIC_ROOT/scripts/slow_tests.py" "$dir" "$dir/suite.xml" 600 || true
   local skipped
   skipped=$(skipped_in "$dir")
   [ -z "$skipped" ] || echo "Skipped in $dir: $skipped"
 }
 # The tests a suite skipped and why, in one line; empty when it skipped none.
 skipped_in() {
-  python3 "$BREVANTIC_ROOT/scripts/skipped_tests.py" "$1/suite.xml" 2>/dev/null || true
+  /usr/bin/python3 "$BREVANTIC_ROOT/scripts/skipped_tests.py" "$1/suite.xml" 2>/dev/null || true
 }
 # A suite's line in the summary: passed or FAILED, and what it skipped.
 outcome() { # STATUS DIR

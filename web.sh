@@ -7,4 +7,4 @@ port=${1:-8000}
 brevantic_install_missing "${BREVANTIC_WEB_PACKAGES[@]}"
 brevantic_web_build "$BREVANTIC_ROOT/build-web"
 echo "Brevantic Intro on http://127.0.0.1:$port/ (Ctrl+C stops serving)"
-exec python3 -m http.server "$port" --bind 127.0.0.1 --directory "$BREVANTIC_ROOT/build-web/page"
+exec /usr/bin/python3 -m http.server "$port" --bind 127.0.0.1 --directory "$BREVANTIC_ROOT/build-web/page"

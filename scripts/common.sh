@@ -17,9 +17,10 @@ BREVANTIC_PACKAGES=(cmake ninja-build g++ pkg-config libsdl2-dev libopenmpt-dev 
 # with file; desktop-file-utils checks the desktop entry; the capture's --video runs ffmpeg;
 # openbox is the window manager that iconifies the intro's window and takes its focus, as a
 # desktop's does; the libFuzzer harnesses are built with clang and its runtime libraries
-# (build-fuzz/); the long memory check runs valgrind.
+# (build-fuzz/); the long memory check runs valgrind; Debian's python3 reads the suite's results
+# for the slow and skipped tests it names.
 BREVANTIC_TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev libpng-dev g++-mingw-w64-i686
-  xvfb xdotool x11-utils dpkg-dev file desktop-file-utils ffmpeg openbox clang
+  xvfb xdotool x11-utils dpkg-dev file desktop-file-utils ffmpeg openbox clang python3
   libclang-rt-14-dev valgrind)
 
 # The native Windows build and its run under Wine (scripts/windows_build.sh): the 32-bit and
