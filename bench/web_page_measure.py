@@ -3,6 +3,7 @@
 against a bare canvas page (bench/bare_canvas.html) in the same browser, alternating:
 
   bench/web_page_measure.py build-web/page [ENGINE...] [--rounds N] [--seconds S] [--window WxH]
+                            [--query BREVANTIC_SCALING=sharp]
 
 ENGINE is chromium, firefox or webkit (all three when none is named). Each round measures the
 bare page for S seconds, then the intro's show for S seconds; the pace ratio is the intro's median
@@ -18,7 +19,7 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, '..', 'tests', 'web'))
-from page_session import ENGINES, Page  # noqa: E402
+from page_session import ENGINES, SHOWN_SCREEN, Page  # noqa: E402
 
 # A 1280×1000 window by default: the canvas at 3×, as on a common desktop screen.
 # The intro's show begins after the opening and the calibration, about 4.7 s after the start.
@@ -61,8 +62,8 @@ def bare_round(engine, seconds, window):
         shutil.rmtree(folder)
 
 
-def intro_round(page_dir, engine, seconds, window):
-    page = Page(page_dir, engine=engine, window=window)
+def intro_round(page_dir, engine, seconds, window, query):
+    page = Page(page_dir, query, engine=engine, window=window)
     try:
         page.wait_for(lambda: page.js('return brevanticTestHooks.readyAt'), 30, 'the page ready')
         ready = page.js('return brevanticTestHooks.readyAt')
@@ -72,8 +73,8 @@ def intro_round(page_dir, engine, seconds, window):
         first = page.js('return brevanticTestHooks.shownAt[0] - brevanticTestHooks.startedAt')
         result = measure(page, seconds, SHOW_BEGINS_S)
         result.update(ready_ms=ready, first_frame_ms=first,
-                      scale=page.js('return document.getElementById("screen")'
-                                    '.getBoundingClientRect().width / 320'),
+                      scale=page.js('return %s.getBoundingClientRect().width * '
+                                    'devicePixelRatio / 320' % SHOWN_SCREEN),
                       audio=page.js('return brevanticTestHooks.audio'))
         return result
     finally:
@@ -87,6 +88,7 @@ def main():
     parser.add_argument('--rounds', type=int, default=2)
     parser.add_argument('--seconds', type=float, default=20)
     parser.add_argument('--window', default='1280x1000')
+    parser.add_argument('--query', default='')
     args = parser.parse_args()
     page_dir = os.path.abspath(args.page_dir)
     window = tuple(int(side) for side in args.window.split('x'))
@@ -98,11 +100,12 @@ def main():
         medians, p99s = [], []
         for round_number in range(1, args.rounds + 1):
             bare = bare_round(engine, args.seconds, window)
-            intro = intro_round(page_dir, engine, args.seconds, window)
+            intro = intro_round(page_dir, engine, args.seconds, window,
+                                '?' + args.query if args.query else '')
             medians.append(intro['median'] / bare['median'])
             p99s.append(intro['p99'] / bare['p99'])
             print('%s round %d: bare page median %.2f ms, p99 %.2f ms (%d frames); intro median '
-                  '%.2f ms, p99 %.2f ms, max %.1f ms (%d frames, %.0f× scale); ratios %.3f, %.3f'
+                  '%.2f ms, p99 %.2f ms, max %.1f ms (%d frames, %.2f× scale); ratios %.3f, %.3f'
                   % (engine, round_number, bare['median'], bare['p99'], bare['frames'],
                      intro['median'], intro['p99'], intro['max'], intro['frames'], intro['scale'],
                      medians[-1], p99s[-1]))

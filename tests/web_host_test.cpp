@@ -27,16 +27,18 @@ platform::web_host_settings read(const std::map<std::string, std::string> &envir
       complaints);
 }
 
-TEST(WebHostSettings, ReadsTheDisplaySettingsTheVirtualClockAndTheHolds) {
+TEST(WebHostSettings, ReadsTheDisplaySettingsTheScalingTheVirtualClockAndTheHolds) {
   std::string complaints;
   platform::web_host_settings settings = read({{"BREVANTIC_REFRESH", "50"},
                                                {"BREVANTIC_DEPTHS", "16"},
+                                               {"BREVANTIC_SCALING", "sharp"},
                                                {"BREVANTIC_VIRTUAL_CLOCK", "1"},
                                                {"BREVANTIC_HOLD_AT", "3,120,4000"}},
                                               complaints);
   EXPECT_EQ(complaints, "");
   EXPECT_EQ(settings.refresh_hz, 50);
   EXPECT_EQ(settings.offered_depths, (std::vector<int>{16}));
+  EXPECT_EQ(settings.scaling, platform::scaling_mode::sharp);
   EXPECT_TRUE(settings.virtual_clock);
   EXPECT_EQ(settings.hold_at_flips, (std::vector<int>{3, 120, 4000}));
 }
@@ -52,13 +54,15 @@ TEST(WebHostSettings, LeavesTheDesktopsOwnSettingsAlone) {
 TEST(WebHostSettings, InvalidValuesKeepTheDefaultsAndAreNamed) {
   const char *cases[][2] = {{"BREVANTIC_VIRTUAL_CLOCK", "yes"},   {"BREVANTIC_HOLD_AT", "3,,4"},
                             {"BREVANTIC_HOLD_AT", "-1"},          {"BREVANTIC_HOLD_AT", ""},
-                            {"BREVANTIC_HOLD_AT", "12345678901"}, {"BREVANTIC_REFRESH", "0"}};
+                            {"BREVANTIC_HOLD_AT", "12345678901"}, {"BREVANTIC_REFRESH", "0"},
+                            {"BREVANTIC_SCALING", "Sharp"}};
   for (const auto &c : cases) {
     std::string complaints;
     platform::web_host_settings settings = read({{c[0], c[1]}}, complaints);
     EXPECT_FALSE(settings.virtual_clock) << c[0] << "=" << c[1];
     EXPECT_TRUE(settings.hold_at_flips.empty()) << c[0] << "=" << c[1];
     EXPECT_EQ(settings.refresh_hz, 60) << c[0] << "=" << c[1];
+    EXPECT_EQ(settings.scaling, platform::scaling_mode::whole) << c[0] << "=" << c[1];
     EXPECT_NE(complaints.find(std::string(c[0]) + "=\"" + c[1] + "\""), std::string::npos)
         << complaints;
   }
@@ -162,8 +166,8 @@ TEST(WebInput, ThePagesInputRecordHasTheFieldsOfPageEvent) {
   EXPECT_EQ(script_names, names);
   EXPECT_EQ(sizeof(platform::page_event), 4 * names.size());
   std::smatch kinds;
-  ASSERT_TRUE(std::regex_search(
-      text, kinds, std::regex(R"(pageEventKind = \{ key: (\d+), button: (\d+) \})")));
+  ASSERT_TRUE(std::regex_search(text, kinds,
+                                std::regex(R"(pageEventKind = \{ key: (\d+), button: (\d+) \})")));
   EXPECT_EQ(std::stoi(kinds[1]), int(platform::page_event_key));
   EXPECT_EQ(std::stoi(kinds[2]), int(platform::page_event_button));
 }

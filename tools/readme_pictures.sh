@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Draws the README's pictures with brevantic-capture: a still of each effect and an animated
-# picture of the show, all from one capture of the intro's first 15 seconds at 24 bits.
+# Draws the README's pictures with brevantic-capture: a still of each effect, a detail in each way
+# of scaling and an animated picture of the show, all from one capture of the intro's first 15
+# seconds at 24 bits.
 #   tools/readme_pictures.sh [BUILD_DIR]     (default build/; needs ffmpeg) writes docs/pictures/
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -34,6 +35,15 @@ still 150 logo_split
 still 189 name_reveal
 still 420 show
 still 700 fps_meter
+
+# The two ways of scaling on a 1920×1080 screen, the same 80×60 display pixels of the show (from 88,96) at
+# the size each shows them: whole, 4× (1280×960, each pixel a 4×4 block); sharp, 1440×1080 (each
+# pixel a 5×5 block filtered linearly down, as the host and the capture's --size do).
+ffmpeg -v error -y -i "$(frame 420)" -vf scale=1280:960:flags=neighbor,crop=320:240:352:384 \
+  -update 1 "$out/scaling_whole.png"
+ffmpeg -v error -y -i "$(frame 420)" \
+  -vf scale=1600:1200:flags=neighbor,scale=1440:1080:flags=fast_bilinear,crop=360:270:396:432 \
+  -update 1 "$out/scaling_sharp.png"
 
 # Four seconds of the show at 30 pictures a second (every second flip), lossy WebP.
 [ -f "$(frame 839)" ] || {

@@ -18,22 +18,7 @@ std::vector<row> make_rows() {
            },
        .fixed = {{"window", "1", "start in a window"}, {"fullscreen", "0", "start full screen"}}},
   };
-  rows.push_back(
-      {.option = "scaling",
-       .variable = "BREVANTIC_SCALING",
-       .value_name = "whole|sharp",
-       .help = "how the picture fills the screen: whole, the largest whole multiple, every pixel "
-               "a square of one size; sharp, the largest 4:3 picture, each pixel a whole block "
-               "filtered down, at most one blended pixel between two",
-       .expected = "whole or sharp",
-       .fallback = "whole",
-       .parse = [](const std::string &text, intro_settings &settings) {
-         if (text != "whole" && text != "sharp")
-           return false;
-         settings.scaling =
-             text == "sharp" ? platform::scaling_mode::sharp : platform::scaling_mode::whole;
-         return true;
-       }});
+  rows.push_back(platform::scaling_setting_row<intro_settings>());
   for (row &display : platform::display_setting_rows<intro_settings>())
     rows.push_back(std::move(display));
   rows.push_back(

@@ -7,6 +7,7 @@ ENGINE is chromium, firefox or webkit (page_session.py), PAGE_DIR the web build'
 SOURCE_DIR the repository (its artwork is what the canvas must show), REFERENCE_FRAMES the
 program that draws the test host's frames for the same run.
 """
+import math
 import os
 import shutil
 import struct
@@ -16,7 +17,7 @@ import tempfile
 import time
 import unittest
 
-from page_session import ESCAPE, PHONE, SPACE, Page
+from page_session import ESCAPE, PHONE, SHOWN_SCREEN, SPACE, Page
 
 ENGINE = sys.argv[1]
 PAGE_DIR, SOURCE_DIR, REFERENCE_FRAMES = map(os.path.abspath, sys.argv[2:5])
@@ -85,6 +86,55 @@ def longest_silence(samples, first, last):
             if run > longest:
                 longest, at = run, frame - run + 1
     return longest, at
+
+
+def sharp_taps(target, source, block):
+    """For each of `target` pixels: the two of `source` pixels it blends and the second's
+    weight, when each source pixel is first a block of `block`, then filtered linearly down."""
+    enlarged = source * block
+    taps = []
+    for i in range(target):
+        centre = min(max((i + 0.5) * enlarged / target - 0.5, 0), enlarged - 1)
+        left = math.floor(centre)
+        taps.append((left // block, min(left + 1, enlarged - 1) // block, centre - left))
+    return taps
+
+
+def plain_taps(target, source):
+    """Plain linear filtering of `source` pixels up to `target`."""
+    return sharp_taps(target, source, 1)
+
+
+def nearest_taps(target, source):
+    return [(i * source // target, i * source // target, 0.0) for i in range(target)]
+
+
+def psnr(shot, width, height, frame, columns, rows):
+    """The PSNR of `shot` (width×height, bytes R, G, B) against the 320×240 canvas `frame`
+    scaled by the taps, over every third row."""
+    error = count = 0
+    for y in range(0, height, 3):
+        top, bottom, down = rows[y]
+        for x in range(width):
+            left, right, across = columns[x]
+            for channel in range(3):
+                def at(source_x, source_y):
+                    return frame[(source_y * 320 + source_x) * 4 + channel]
+                upper = at(left, top) * (1 - across) + at(right, top) * across
+                lower = at(left, bottom) * (1 - across) + at(right, bottom) * across
+                difference = shot[(y * width + x) * 3 + channel] - (upper * (1 - down) +
+                                                                    lower * down)
+                error += difference * difference
+        count += width * 3
+    return 10 * math.log10(255 * 255 / max(error / count, 1e-9))
+
+
+def screenshot_part(png, x, y, width, height):
+    """A part of a PNG screenshot as bytes R, G, B, through ffmpeg."""
+    return subprocess.run(['ffmpeg', '-loglevel', 'error', '-i', '-', '-vf',
+                           'crop=%d:%d:%d:%d' % (width, height, x, y), '-f', 'rawvideo',
+                           '-pix_fmt', 'rgb24', '-'],
+                          input=png, capture_output=True, check=True, timeout=60).stdout
 
 
 def sound_line(log):
@@ -306,6 +356,8 @@ class OnAPhone(PageTest):
             page.click()
         page.wait_for(lambda: page.js('return brevanticTestHooks.flips') > 0, 30, 'the start')
         self.assertTrue(page.js('return document.getElementById("start-prompt").hidden'))
+        if phone:
+            self.assertEqual(page.js('return document.fullscreenElement && document.fullscreenElement.id'), 'screen-area')
 
         if phone:
             # Turned on its side, then upright again.
@@ -332,6 +384,85 @@ class OnAPhone(PageTest):
         self.assertTrue(audio['started'] and audio['played'] > 0, audio)
         posted = page.js('return brevanticTestHooks.posted')
         self.assertEqual([m['message'] for m in posted][:1], [WM_LBUTTONDOWN], posted)
+
+
+class SharpScaling(PageTest):
+    """BREVANTIC_SCALING=sharp: the largest picture of the display's shape that the page's area
+    holds, on whole device pixels, centred on black; each display pixel a whole block that the
+    browser filters down, so that what the screen shows is the sharp enlargement of the canvas
+    and neither a plain linear nor a nearest one."""
+
+    QUERY = '?BREVANTIC_SCALING=sharp&BREVANTIC_VIRTUAL_CLOCK=1&BREVANTIC_HOLD_AT=400'
+
+    def place(self, page):
+        """Where the page shows the picture, in device pixels, and the block it enlarges by."""
+        id, left, top, width, height, backing, area_width, area_height = page.js(
+            '''var shown = %s, box = shown.getBoundingClientRect(), ratio = devicePixelRatio,
+                   area = document.getElementById('screen-area');
+               return [shown.id, box.left * ratio, box.top * ratio, box.width * ratio,
+                       box.height * ratio, shown.width, area.clientWidth * ratio,
+                       area.clientHeight * ratio];''' % SHOWN_SCREEN)
+        self.assertEqual(id, 'sharp-screen')
+        for value in (left, top, width, height):
+            self.assertAlmostEqual(value, round(value), delta=0.1, msg='on whole device pixels')
+        area_width, area_height = round(area_width), round(area_height)
+        expected_height = min(area_height, area_width * 3 // 4)
+        expected_width = min(area_width, (expected_height * 4 + 1) // 3)
+        self.assertEqual((round(left), round(top), round(width), round(height)),
+                         ((area_width - expected_width) // 2, (area_height - expected_height) // 2,
+                          expected_width, expected_height))
+        block = max(-(-expected_width // 320), -(-expected_height // 240))
+        self.assertEqual(backing, 320 * block)
+        return round(left), round(top), round(width), round(height), block
+
+    def assert_sharp_on_screen(self, page):
+        """At a held flip: the screen shows the canvas enlarged sharp."""
+        left, top, width, height, block = self.place(page)
+        frame = page.canvas()
+        shot = screenshot_part(page.screenshot(), left, top, width, height)
+        sharp = psnr(shot, width, height, frame, sharp_taps(width, 320, block),
+                     sharp_taps(height, 240, block))
+        plain = psnr(shot, width, height, frame, plain_taps(width, 320), plain_taps(height, 240))
+        nearest = psnr(shot, width, height, frame, nearest_taps(width, 320),
+                       nearest_taps(height, 240))
+        figures = 'sharp %.1f dB, plain linear %.1f dB, nearest %.1f dB' % (sharp, plain, nearest)
+        print('%s at %dx%d: %s' % (ENGINE, width, height, figures))
+        self.assertGreaterEqual(sharp, 30, figures)
+        self.assertGreater(sharp, max(plain, nearest) + 3, figures)
+        return width, height
+
+    def test_the_largest_picture_filtered_sharp(self):
+        page = self.open(self.QUERY, window=(1280, 1000))
+        page.wait_for(lambda: page.js('return brevanticTestHooks.readyAt'), 30, 'the page ready')
+        page.click()
+        page.wait_for(lambda: page.js('return brevanticTestHooks.held') == 400, 60, 'flip 400')
+        # A mouse's click starts the intro where it is: the page stays as it was.
+        self.assertIsNone(page.js('return document.fullscreenElement'))
+        self.assert_sharp_on_screen(page)
+        page.js('brevanticTestHooks.resume()')
+        page.press(ESCAPE)
+        self.wait_for_end(page)
+
+
+class SharpOnAPhone(SharpScaling):
+    """On a phone, the tap that starts the intro asks for full screen; on its side the sharp
+    picture then fills the screen's height (Chromium's emulated phone)."""
+
+    def test_the_largest_picture_filtered_sharp(self):
+        page = self.open(self.QUERY, phone=True)
+        page.wait_for(lambda: page.js('return brevanticTestHooks.readyAt'), 30, 'the page ready')
+        page.tap()
+        page.wait_for(lambda: page.js('return brevanticTestHooks.flips') > 0, 30, 'the start')
+        self.assertEqual(page.js('return document.fullscreenElement && document.fullscreenElement.id'), 'screen-area')
+        page.set_viewport(PHONE['height'], PHONE['width'])
+        page.wait_for(lambda: page.js('return brevanticTestHooks.held') == 400, 60, 'flip 400')
+        page.wait_for(lambda: page.js('return innerWidth') == PHONE['height'], 10, 'turned')
+        time.sleep(0.3)
+        screen_height = PHONE['width'] * PHONE['pixelRatio']
+        self.assertEqual(self.assert_sharp_on_screen(page), (screen_height * 4 // 3, screen_height))
+        page.js('brevanticTestHooks.resume()')
+        page.tap()
+        self.wait_for_end(page)
 
 
 class TheSameFramesAsTheTestHost(PageTest):

@@ -28,6 +28,9 @@ ESCAPE, SPACE = '\ue00c', '\ue00d'
 # A phone held upright: 390×844 CSS pixels at 3 device pixels each, with touch.
 PHONE = {'width': 390, 'height': 844, 'pixelRatio': 3}
 WINDOW = (800, 600)
+# The canvas the page shows: the display's own, or its sharp enlargement.
+SHOWN_SCREEN = ("(document.getElementById('screen').style.display === 'none' ? "
+                "document.getElementById('sharp-screen') : document.getElementById('screen'))")
 # The sound server's null sink, which the browser plays into.
 SINK = 'brevantic'
 
@@ -188,6 +191,9 @@ class SeleniumBrowser:
         self.driver.execute('actions', {'actions': sources})
         self.driver.execute('clearActionState')
 
+    def screenshot(self):
+        return self.driver.get_screenshot_as_png()
+
     def set_viewport(self, width, height):
         self.driver.execute_cdp_cmd('Emulation.setDeviceMetricsOverride', {
             'width': width, 'height': height, 'deviceScaleFactor': PHONE['pixelRatio'],
@@ -254,6 +260,10 @@ class FirefoxBrowser:
             raise RuntimeError('script: ' + json.dumps(result['exceptionDetails'])[:2000])
         value = result['result']
         return json.loads(value['value']) if value['type'] == 'string' else None
+
+    def screenshot(self):
+        return base64.b64decode(self.call('browsingContext.captureScreenshot',
+                                          {'context': self.context})['data'])
 
     def actions(self, sources):
         self.call('input.performActions', {'context': self.context, 'actions': sources})
@@ -333,9 +343,9 @@ class Page:
 
     def _pointer(self, kind, x, y, taps):
         """`taps` presses of the main button or a finger at (x, y) of the canvas's own pixels."""
-        left, top, scale = self.js('''var box = document.getElementById('screen')
-                                         .getBoundingClientRect();
-                                      return [box.left, box.top, box.width / 320];''')
+        left, top, scale = self.js('''var box = shownScreen().getBoundingClientRect();
+                                      return [box.left, box.top, box.width / 320];'''
+                                   .replace('shownScreen()', SHOWN_SCREEN))
         at = {'type': 'pointerMove', 'x': int(left + (x + 0.5) * scale),
               'y': int(top + (y + 0.5) * scale), 'origin': 'viewport'}
         steps = [at]
@@ -359,6 +369,10 @@ class Page:
 
     def wait_for(self, condition, seconds, what='the condition'):
         return wait_until(condition, seconds, what)
+
+    def screenshot(self):
+        """What the browser shows of the page, as PNG bytes, in device pixels."""
+        return self.browser.screenshot()
 
     def canvas(self):
         """The canvas's 320×240 pixels as bytes R, G, B, A."""

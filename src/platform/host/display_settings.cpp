@@ -49,4 +49,11 @@ bool parse_layout16(const std::string &text, pixel_layout &layout) {
   return true;
 }
 
+bool parse_scaling(const std::string &text, scaling_mode &scaling) {
+  if (text != "whole" && text != "sharp")
+    return false;
+  scaling = text == "sharp" ? scaling_mode::sharp : scaling_mode::whole;
+  return true;
+}
+
 } // namespace platform

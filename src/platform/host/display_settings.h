@@ -4,6 +4,7 @@
 
 #include "host/command_line.h"
 #include "host/host.h"
+#include "host/screen.h"
 
 #include <string>
 #include <vector>
@@ -51,6 +52,24 @@ template <typename Settings> std::vector<setting_row<Settings>> display_setting_
        .parse = [](const std::string &text,
                    Settings &settings) { return parse_layout16(text, settings.layout16); }},
   };
+}
+
+// whole or sharp.
+bool parse_scaling(const std::string &text, scaling_mode &scaling);
+
+// How the display's picture meets a larger screen, for the hosts that show it on one.
+template <typename Settings> setting_row<Settings> scaling_setting_row() {
+  return {.option = "scaling",
+          .variable = "BREVANTIC_SCALING",
+          .value_name = "whole|sharp",
+          .help = "how the picture fills the screen: whole, the largest whole multiple, every "
+                  "pixel a square of one size; sharp, the largest 4:3 picture, each pixel a whole "
+                  "block filtered down, at most one blended pixel between two",
+          .expected = "whole or sharp",
+          .fallback = "whole",
+          .parse = [](const std::string &text, Settings &settings) {
+            return parse_scaling(text, settings.scaling);
+          }};
 }
 
 } // namespace platform

@@ -25,6 +25,7 @@ EM_ASYNC_JS(void, page_wait_for_event, (), { await brevanticPage.waitForEvent();
 EM_JS(void, page_show_frame, (const void *rgba, int width, int height),
       { brevanticPage.showFrame(rgba, width, height); });
 EM_JS(void, page_clear_screen, (), { brevanticPage.clearScreen(); });
+EM_JS(void, page_set_scaling, (int sharp), { brevanticPage.setScaling(!!sharp); });
 EM_JS(void, page_note_flip, (int flip), { brevanticTestHooks.noteFlip(flip); });
 EM_JS(int, page_take_event, (platform::page_event * event, char *code, int code_size),
       { return brevanticPage.takeEvent(event, code, code_size); });
@@ -71,6 +72,7 @@ web_host::web_host(web_host_settings settings) : settings_(std::move(settings)) 
 web_host::~web_host() { close_audio(); }
 
 void web_host::wait_for_start() {
+  page_set_scaling(settings_.scaling == scaling_mode::sharp ? 1 : 0);
   std::vector<std::uint8_t> still = opening_still_rgba();
   if (!still.empty())
     page_show_frame(still.data(), display_width, display_height);

@@ -151,7 +151,8 @@ var brevanticPage = (function () {
   }
 
   // A finger or a pen is the left button. A touch gives the page sound only when it ends, so
-  // the intro starts then, and that tap is the page's.
+  // the intro starts then, and that tap is the page's. On a phone the screen is small: the tap
+  // also asks for all of it, where the browser lets a page have it.
   function onPointer(event) {
     if (event.pointerType === 'mouse' || !event.isPrimary) return;
     event.preventDefault();
@@ -159,31 +160,100 @@ var brevanticPage = (function () {
     if (!started) {
       if (pressed) holdForPage('pointer', event.pointerId);
       // A touch the browser took back is no gesture, and gives no sound.
-      else if (releasedByPage('pointer', event.pointerId) && event.type === 'pointerup') start();
+      else if (releasedByPage('pointer', event.pointerId) && event.type === 'pointerup') {
+        if (event.pointerType === 'touch') enterFullScreen();
+        start();
+      }
       return;
     }
     if (!pressed && releasedByPage('pointer', event.pointerId)) return;
     if (!page.finished) pushButton(pressed, 0, event);
   }
 
-  function toggleFullScreen() {
-    if (document.fullscreenElement) document.exitFullscreen();
-    else element('screen-area').requestFullscreen().catch(function () {});
+  // The screen's area full screen; a browser without the standard call may have WebKit's, and
+  // one that refuses (an iPhone's, for anything but a video) leaves the page as it is.
+  function enterFullScreen() {
+    var area = element('screen-area');
+    var request = area.requestFullscreen || area.webkitRequestFullscreen;
+    if (!request || document.fullscreenElement) return;
+    var asked = request.call(area);
+    if (asked && asked.catch) asked.catch(function () {});
   }
 
-  // The canvas keeps the display's own 320×240 pixels; on screen it is the largest whole
-  // multiple of them that fits, in device pixels, centred on black and starting on a whole
-  // device pixel, so that every pixel of the display is the same square of them.
+  function toggleFullScreen() {
+    if (document.fullscreenElement) document.exitFullscreen();
+    else enterFullScreen();
+  }
+
+  // How the picture meets the page: 'whole' or 'sharp', as the intro's BREVANTIC_SCALING says.
+  var scaling = 'whole';
+  page.setScaling = function (sharp) {
+    scaling = sharp ? 'sharp' : 'whole';
+    fitScreen();
+  };
+
+  // Where the picture lies in a width×height area of device pixels, and the whole multiple each
+  // pixel of the display first becomes. `whole`: the largest whole multiple that fits, every
+  // pixel of the display the same square of device pixels. `sharp`: the largest picture of the
+  // display's shape, rounded to whole device pixels.
+  function placePicture(width, height, displayWidth, displayHeight) {
+    var place = {};
+    if (scaling === 'whole') {
+      place.block = Math.max(1, Math.min(Math.floor(width / displayWidth),
+                                         Math.floor(height / displayHeight)));
+      place.width = displayWidth * place.block;
+      place.height = displayHeight * place.block;
+    } else {
+      place.height = Math.max(1, Math.min(height,
+                                          Math.floor(width * displayHeight / displayWidth)));
+      place.width = Math.min(Math.max(1, width),
+                             Math.floor((place.height * displayWidth + Math.floor(displayHeight / 2)) /
+                                        displayHeight));
+      place.block = Math.max(Math.ceil(place.width / displayWidth),
+                             Math.ceil(place.height / displayHeight));
+    }
+    place.x = Math.max(0, Math.floor((width - place.width) / 2));
+    place.y = Math.max(0, Math.floor((height - place.height) / 2));
+    return place;
+  }
+
+  // The canvas keeps the display's own 320×240 pixels, centred on black and starting on a whole
+  // device pixel. Where its place is a whole multiple, the browser enlarges it, every pixel the
+  // same square. Otherwise (`sharp`) the page draws it a whole multiple larger into a second
+  // canvas, each pixel a block, and the browser filters that down to the place: at most one
+  // blended device pixel between two of the display's.
+  var sharpBlock = 0;
   function fitScreen() {
-    var canvas = element('screen'), area = element('screen-area');
+    var canvas = element('screen'), sharp = element('sharp-screen'), area = element('screen-area');
     var ratio = window.devicePixelRatio || 1;
     var width = Math.round(area.clientWidth * ratio), height = Math.round(area.clientHeight * ratio);
-    var scale = Math.max(1, Math.min(Math.floor(width / canvas.width),
-                                     Math.floor(height / canvas.height)));
-    canvas.style.width = (canvas.width * scale / ratio) + 'px';
-    canvas.style.height = (canvas.height * scale / ratio) + 'px';
-    canvas.style.left = (Math.max(0, Math.floor((width - canvas.width * scale) / 2)) / ratio) + 'px';
-    canvas.style.top = (Math.max(0, Math.floor((height - canvas.height * scale) / 2)) / ratio) + 'px';
+    var place = placePicture(width, height, canvas.width, canvas.height);
+    var shown = place.width === canvas.width * place.block &&
+                place.height === canvas.height * place.block ? canvas : sharp;
+    shown.style.width = (place.width / ratio) + 'px';
+    shown.style.height = (place.height / ratio) + 'px';
+    shown.style.left = (place.x / ratio) + 'px';
+    shown.style.top = (place.y / ratio) + 'px';
+    canvas.style.display = shown === canvas ? 'block' : 'none';
+    sharp.style.display = shown === sharp ? 'block' : 'none';
+    sharpBlock = shown === sharp ? place.block : 0;
+    if (sharpBlock && (sharp.width !== canvas.width * sharpBlock ||
+                       sharp.height !== canvas.height * sharpBlock)) {
+      sharp.width = canvas.width * sharpBlock;
+      sharp.height = canvas.height * sharpBlock;
+      sharpContext2d = null;
+    }
+    if (sharpBlock) drawSharp();
+  }
+
+  var sharpContext2d = null;
+  function drawSharp() {
+    var sharp = element('sharp-screen');
+    if (!sharpContext2d) {
+      sharpContext2d = sharp.getContext('2d', { alpha: false, willReadFrequently: true });
+      sharpContext2d.imageSmoothingEnabled = false;
+    }
+    sharpContext2d.drawImage(element('screen'), 0, 0, sharp.width, sharp.height);
   }
 
   page.install = function () {
@@ -282,12 +352,14 @@ var brevanticPage = (function () {
       imageAt = address;
     }
     screen2d().putImageData(image, 0, 0);
+    if (sharpBlock) drawSharp();
   };
 
   page.clearScreen = function () {
     var canvas = element('screen');
     screen2d().fillStyle = '#000';
     screen2d().fillRect(0, 0, canvas.width, canvas.height);
+    if (sharpBlock) drawSharp();
   };
 
   page.screenWidth = function () { return Math.round(screen.width * (window.devicePixelRatio || 1)); };

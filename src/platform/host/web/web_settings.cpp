@@ -32,6 +32,7 @@ bool parse_flip_list(const std::string &text, std::vector<int> &flips) {
 
 std::vector<setting_row<web_host_settings>> make_rows() {
   std::vector<setting_row<web_host_settings>> rows = display_setting_rows<web_host_settings>();
+  rows.push_back(scaling_setting_row<web_host_settings>());
   rows.push_back({.variable = "BREVANTIC_VIRTUAL_CLOCK",
                   .expected = "0 or 1",
                   .fallback = "0",
