@@ -501,8 +501,9 @@ TEST_F(XmPlayerTest, ReadsNoFurtherThanTheLargestModuleThroughTheCallbacks) {
     EXPECT_EQ(song != nullptr, c.loads);
     EXPECT_FALSE(g_stream.open) << "the stream is closed again";
     EXPECT_LE(g_stream.served, xm::largest_module + 64 * 1024) << "read on past the bound";
-    if (c.size != endless)
+    if (c.size != endless) {
       EXPECT_EQ(g_stream.served, std::min(c.size, xm::largest_module + 1));
+    }
     xm_free_song(song);
   }
   g_stream = module_stream();
