@@ -148,8 +148,9 @@ TEST(SdlHostScale, TheSharpPictureIsTheEnlargementFilteredLinearlyDown) {
                   row_weight;
           worst = std::max(worst, int(std::abs(double((got >> shift) & 0xFF) - expected) + 0.5));
         }
-        if (left == right && top == bottom)
+        if (left == right && top == bottom) {
           ASSERT_EQ(got, source[std::size_t(top) * 320 + left]) << x << "," << y;
+        }
       }
     }
     EXPECT_LE(worst, 3) << output_width << "x" << output_height; // 256ths, rounded down twice
@@ -715,10 +716,12 @@ TEST_F(SharpScalingOnXvfb, AResizedWindowsPictureFollowsItsSizeInEitherMode) {
     const int x0 = left + area.x, y0 = top + area.y;
     EXPECT_NE(at(x0, y0), 0u);
     EXPECT_NE(at(x0 + area.w - 1, y0 + area.h - 1), 0u);
-    if (area.x > 0)
+    if (area.x > 0) {
       EXPECT_EQ(at(x0 - 1, y0 + area.h / 2), 0u);
-    if (area.y > 0)
+    }
+    if (area.y > 0) {
       EXPECT_EQ(at(x0 + area.w / 2, y0 - 1), 0u);
+    }
     std::vector<std::uint8_t> row;
     for (int x = x0; x < x0 + area.w; ++x)
       row.push_back(std::uint8_t(at(x, y0 + area.h / 2 + 1) >> 16));
