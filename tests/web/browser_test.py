@@ -30,6 +30,8 @@ GREEN = (0, 255, 0)
 FADE_RAMP = {(3 * i + 1, 4 * i + 1, 7 * i - 1) for i in range(1, 21)}
 # The flip after the calibration: the show, which reads its messages, has begun.
 SHOW_BEGUN_FLIP = 230
+# The element the page has made full screen, if any.
+FULL_SCREEN_ID = 'return document.fullscreenElement && document.fullscreenElement.id'
 # The page's sound and the sound server's: 16-bit stereo at 44100 Hz.
 RATE = 44100
 
@@ -357,7 +359,7 @@ class OnAPhone(PageTest):
         page.wait_for(lambda: page.js('return brevanticTestHooks.flips') > 0, 30, 'the start')
         self.assertTrue(page.js('return document.getElementById("start-prompt").hidden'))
         if phone:
-            self.assertEqual(page.js('return document.fullscreenElement && document.fullscreenElement.id'), 'screen-area')
+            self.assertEqual(page.js(FULL_SCREEN_ID), 'screen-area')
 
         if phone:
             # Turned on its side, then upright again.
@@ -453,7 +455,7 @@ class SharpOnAPhone(SharpScaling):
         page.wait_for(lambda: page.js('return brevanticTestHooks.readyAt'), 30, 'the page ready')
         page.tap()
         page.wait_for(lambda: page.js('return brevanticTestHooks.flips') > 0, 30, 'the start')
-        self.assertEqual(page.js('return document.fullscreenElement && document.fullscreenElement.id'), 'screen-area')
+        self.assertEqual(page.js(FULL_SCREEN_ID), 'screen-area')
         page.set_viewport(PHONE['height'], PHONE['width'])
         page.wait_for(lambda: page.js('return brevanticTestHooks.held') == 400, 60, 'flip 400')
         page.wait_for(lambda: page.js('return innerWidth') == PHONE['height'], 10, 'turned')
