@@ -65,6 +65,24 @@ bool named_by_user(const char *driver) {
   return false;
 }
 
+// `texture` as a streaming texture of 0x00RRGGBB words, width×height, sampled nearest: kept
+// when it has that size, made again when not. False when it cannot be made.
+bool fit_texture(SDL_Renderer *renderer, SDL_Texture *&texture, int &texture_width,
+                 int &texture_height, int width, int height) {
+  if (texture && texture_width == width && texture_height == height)
+    return true;
+  if (texture)
+    SDL_DestroyTexture(texture);
+  texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_XRGB8888, SDL_TEXTUREACCESS_STREAMING,
+                              width, height);
+  if (!texture)
+    return false;
+  SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);
+  texture_width = width;
+  texture_height = height;
+  return true;
+}
+
 } // namespace
 
 sdl_host::sdl_host(sdl_host_settings settings)
@@ -183,19 +201,8 @@ void sdl_host::wait_vertical_blank() {
 bool sdl_host::update_texture(const pixel_buffer &front) {
   if (!renderer_ || !front.pixels || front.width <= 0 || front.height <= 0)
     return false;
-  if (texture_ && (texture_width_ != front.width || texture_height_ != front.height)) {
-    SDL_DestroyTexture(texture_);
-    texture_ = nullptr;
-  }
-  if (!texture_) {
-    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_XRGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                 front.width, front.height);
-    if (!texture_)
-      return false;
-    SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
-    texture_width_ = front.width;
-    texture_height_ = front.height;
-  }
+  if (!fit_texture(renderer_, texture_, texture_width_, texture_height_, front.width, front.height))
+    return false;
   // Kept as words as well, for the sharp picture (and its redrawing at another size).
   front_xrgb_.resize(std::size_t(front.width) * std::size_t(front.height));
   convert_to_xrgb8888(front, front_xrgb_.data());
@@ -208,20 +215,11 @@ bool sdl_host::update_texture(const pixel_buffer &front) {
 // filtering out of a texture it drew first costs a rasteriser (and SDL's software renderer)
 // several times the whole multiple's drawing. Null when the texture cannot be made.
 SDL_Texture *sdl_host::enlarged_picture(const picture_place &place) {
-  if (enlarged_ && (enlarged_width_ != place.width || enlarged_height_ != place.height)) {
-    SDL_DestroyTexture(enlarged_);
-    enlarged_ = nullptr;
-  }
-  if (!enlarged_) {
-    enlarged_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_XRGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                  place.width, place.height);
-    if (!enlarged_)
-      return nullptr;
-    SDL_SetTextureScaleMode(enlarged_, SDL_ScaleModeNearest);
-    enlarged_width_ = place.width;
-    enlarged_height_ = place.height;
-    enlarged_stale_ = true;
-  }
+  if (!enlarged_ || enlarged_width_ != place.width || enlarged_height_ != place.height)
+    enlarged_stale_ = true; // a new texture holds nothing yet
+  if (!fit_texture(renderer_, enlarged_, enlarged_width_, enlarged_height_, place.width,
+                   place.height))
+    return nullptr;
   if (enlarged_stale_) {
     void *pixels = nullptr;
     int pitch = 0;
