@@ -60,6 +60,7 @@ set(BREVANTIC_PLATFORM_SOURCES
 # of its own; the browser's canvas, input and AudioWorklet. The page's input, settings and still
 # picture need no browser, so the native tests and fuzzers check them too.
 set(BREVANTIC_SDL_HOST_SOURCES
+    src/platform/host/sdl/flip_pacing.cpp
     src/platform/host/sdl/frame_stats.cpp
     src/platform/host/sdl/sdl_host.cpp
     src/platform/host/sdl/sdl_icon.cpp

@@ -15,13 +15,21 @@ TEST(FrameStats, CountsTheBlanksThatPassedWithoutAFlip) {
   struct stats_case {
     std::vector<long long> blanks;
     const char *counts;
-    const char *where;
+    const char *where; // with no pacing set
   };
   const stats_case cases[] = {
-      {{7}, "flips=1 missed_blanks=0", "first_blank=7 missed_at="},
-      {{1, 2, 3, 4}, "flips=4 missed_blanks=0", "first_blank=1 missed_at="},
-      {{1, 2, 5, 6, 8}, "flips=5 missed_blanks=3", "first_blank=1 missed_at=3+2,7+1"},
-      {{100, 160}, "flips=2 missed_blanks=59", "first_blank=100 missed_at=101+59"},
+      {{7},
+       "flips=1 missed_blanks=0",
+       "first_blank=7 pacing=own_clock display_hz=0.000 missed_at="},
+      {{1, 2, 3, 4},
+       "flips=4 missed_blanks=0",
+       "first_blank=1 pacing=own_clock display_hz=0.000 missed_at="},
+      {{1, 2, 5, 6, 8},
+       "flips=5 missed_blanks=3",
+       "first_blank=1 pacing=own_clock display_hz=0.000 missed_at=3+2,7+1"},
+      {{100, 160},
+       "flips=2 missed_blanks=59",
+       "first_blank=100 pacing=own_clock display_hz=0.000 missed_at=101+59"},
   };
   for (const stats_case &c : cases) {
     platform::frame_stats stats;
@@ -31,6 +39,16 @@ TEST(FrameStats, CountsTheBlanksThatPassedWithoutAFlip) {
     EXPECT_EQ(line.rfind(std::string(c.counts) + " first_flip_unix_ns=", 0), 0u) << line;
     EXPECT_EQ(line.substr(line.find(" first_blank=") + 1), c.where) << line;
   }
+}
+
+TEST(FrameStats, SaysHowTheFlipsMetTheDisplay) {
+  platform::frame_stats stats;
+  stats.flip_at_blank(3);
+  stats.set_pacing("display_locked", 16'683'350);
+  const std::string line = stats.line();
+  EXPECT_NE(line.find(" first_blank=3 pacing=display_locked display_hz=59.940 missed_at="),
+            std::string::npos)
+      << line;
 }
 
 TEST(FrameStats, ListsOnlyTheFirstGapsButCountsEveryMiss) {

@@ -19,6 +19,15 @@ std::vector<row> make_rows() {
        .fixed = {{"window", "1", "start in a window"}, {"fullscreen", "0", "start full screen"}}},
   };
   rows.push_back(platform::scaling_setting_row<intro_settings>());
+  rows.push_back(
+      {.variable = "BREVANTIC_VSYNC",
+       .expected = "0 or 1",
+       .fallback = "1",
+       .parse = [](const std::string &text,
+                   intro_settings &settings) { return platform::parse_flag(text, settings.vsync); },
+       .fixed = {
+           {"vsync", "1", "show each flip at the display's own refresh, never torn"},
+           {"no-vsync", "0", "present each flip at once, paced by the emulated refresh alone"}}});
   for (row &display : platform::display_setting_rows<intro_settings>())
     rows.push_back(std::move(display));
   rows.push_back(

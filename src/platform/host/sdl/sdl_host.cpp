@@ -4,8 +4,6 @@
 #include "sdl_icon.h"
 #include "sdl_input.h"
 
-#include "host/vertical_blanks.h"
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -83,13 +81,44 @@ bool fit_texture(SDL_Renderer *renderer, SDL_Texture *&texture, int &texture_wid
   return true;
 }
 
+std::int64_t steady_nanoseconds() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
 } // namespace
 
+// The window's picture presented with the display's refresh, on the steady clock.
+class sdl_host::window_display final : public paced_display {
+public:
+  explicit window_display(sdl_host &host) : host_(host) {}
+  std::int64_t now() override { return steady_nanoseconds(); }
+  void sleep_until(std::int64_t time) override {
+    std::this_thread::sleep_until(
+        std::chrono::steady_clock::time_point(std::chrono::nanoseconds(time)));
+  }
+  std::int64_t present() override {
+    host_.draw_picture();
+    const std::int64_t handed = now();
+    SDL_RenderPresent(host_.renderer_);
+    host_.picture_held_ = false;
+    return handed;
+  }
+
+private:
+  sdl_host &host_;
+};
+
 sdl_host::sdl_host(sdl_host_settings settings)
-    : settings_(std::move(settings)), blank_origin_(std::chrono::steady_clock::now()),
-      full_screen_(!settings_.windowed) {}
+    : settings_(std::move(settings)), pacer_(settings_.refresh_hz),
+      full_screen_(!settings_.windowed) {
+  if (!settings_.vsync)
+    pacer_.use_own_clock_only();
+}
 
 sdl_host::~sdl_host() {
+  frame_stats_.set_pacing(pacing_way_name(pacer_.way()), pacer_.display_period());
   frame_stats_.append_to(settings_.frame_stats_file);
   close_audio();
   close_window();
@@ -153,6 +182,7 @@ void sdl_host::set_full_screen(bool full_screen) {
     SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
   }
   draw();
+  pacer_.recalibrate();
 }
 
 picture_place sdl_host::picture() const {
@@ -190,12 +220,12 @@ void sdl_host::give_display_back() {
 bool sdl_host::display_lost() { return lost_; }
 
 void sdl_host::wait_vertical_blank() {
-  const auto blank =
-      next_vertical_blank(blank_origin_, std::chrono::steady_clock::now(), settings_.refresh_hz);
-  const std::int64_t since_origin =
-      std::chrono::duration_cast<std::chrono::nanoseconds>(blank - blank_origin_).count();
-  frame_stats_.flip_at_blank(refresh_timeline(settings_.refresh_hz).blank_at(since_origin));
-  std::this_thread::sleep_until(blank);
+  window_display display(*this);
+  // The display's refresh is measured with the window's picture before the first flip, and
+  // again after the window changed between full screen and a window.
+  if (renderer_ && pacer_.calibrating())
+    measure_refresh(pacer_, display);
+  wait_for_flip(pacer_, display);
 }
 
 bool sdl_host::update_texture(const pixel_buffer &front) {
@@ -236,6 +266,12 @@ SDL_Texture *sdl_host::enlarged_picture(const picture_place &place) {
 void sdl_host::draw() {
   if (!renderer_)
     return;
+  draw_picture();
+  SDL_RenderPresent(renderer_);
+  picture_held_ = false;
+}
+
+void sdl_host::draw_picture() {
   SDL_Texture *shown = texture_;
   picture_place place = picture();
   if (texture_ && display_taken_ &&
@@ -249,14 +285,17 @@ void sdl_host::draw() {
     SDL_Rect area{place.x, place.y, place.width, place.height};
     SDL_RenderCopy(renderer_, shown, nullptr, &area);
   }
-  SDL_RenderPresent(renderer_);
 }
 
 void sdl_host::present(const pixel_buffer &front) {
   display_width_ = front.width;
   display_height_ = front.height;
-  if (update_texture(front))
-    draw();
+  if (update_texture(front)) {
+    window_display display(*this);
+    // A flip held back goes on the screen with the next one, or when the intro stops flipping.
+    picture_held_ = !present_flip(pacer_, display);
+  }
+  frame_stats_.flip_at_blank(pacer_.last_blank());
   collect_events();
 }
 
@@ -272,6 +311,8 @@ void sdl_host::collect_events() {
 bool sdl_host::wait_for_input() {
   if (!window_)
     return false;
+  if (picture_held_)
+    draw();
   event_batch batch;
   SDL_Event event;
   if (!SDL_WaitEvent(&event))
@@ -385,7 +426,11 @@ bool sdl_host::open_window(int width, int height) {
   }
   window_ = SDL_CreateWindow(window_title, x, y, width, height, flags);
   if (window_) {
-    renderer_ = SDL_CreateRenderer(window_, -1, 0);
+    // With the display's refresh (vsync), unless turned off; a renderer that cannot wait for it
+    // shows as much when the refresh is measured.
+    renderer_ = SDL_CreateRenderer(window_, -1, settings_.vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
+    if (!renderer_ && settings_.vsync)
+      renderer_ = SDL_CreateRenderer(window_, -1, 0);
     if (!renderer_)
       renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
   }

@@ -3,6 +3,7 @@
 // which), and keeps a refresh of its own.
 #pragma once
 
+#include "flip_pacing.h"
 #include "frame_stats.h"
 #include "host/host.h"
 #include "host/screen.h"
@@ -71,9 +72,15 @@ public:
 private:
   void apply_window_icon();
   bool update_texture(const pixel_buffer &front);
+  // The flips' clock and the window's presenting, as the pacer meets them.
+  class window_display;
+  friend class window_display;
   picture_place picture() const;
   SDL_Texture *enlarged_picture(const picture_place &place);
+  // The picture drawn and presented at once, outside the flips' pacing (a redraw).
   void draw();
+  // The picture drawn into the renderer's next frame, not yet presented.
+  void draw_picture();
   // One round of window events; the window manager's close comes as a window event and a quit.
   struct event_batch {
     bool close_posted = false;
@@ -95,8 +102,9 @@ private:
   bool video_started_ = false;
   int desktop_width_ = 0;
   int desktop_height_ = 0;
-  std::chrono::steady_clock::time_point blank_origin_;
+  flip_pacer pacer_;
   frame_stats frame_stats_;
+  bool picture_held_ = false; // the last flip is not on the screen yet
 
   HWND intro_window_ = nullptr;
   SDL_Window *window_ = nullptr;

@@ -1,0 +1,204 @@
+#include "flip_pacing.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace platform {
+namespace {
+
+// Presents that return sooner than this, one after the other, did not wait for any display.
+constexpr std::int64_t no_wait_below = 2'000'000;
+// A present that took a quarter of a refresh or more waited for one: it returned as it came.
+constexpr std::int64_t waited_share = 4;
+// While locked, the refresh is measured again over this many flips.
+constexpr std::size_t locked_check_flips = 120;
+
+} // namespace
+
+const char *pacing_way_name(pacing_way way) {
+  switch (way) {
+  case pacing_way::display_locked:
+    return "display_locked";
+  case pacing_way::emulated_blanks:
+    return "emulated_blanks";
+  case pacing_way::own_clock:
+    break;
+  }
+  return "own_clock";
+}
+
+std::int64_t measured_refresh_period(const std::vector<std::int64_t> &returns) {
+  // The first present finds the display free and returns at once: the waiting starts after it.
+  std::vector<std::int64_t> intervals;
+  for (std::size_t i = 2; i < returns.size(); ++i)
+    intervals.push_back(returns[i] - returns[i - 1]);
+  if (intervals.empty())
+    return 0;
+  std::vector<std::int64_t> sorted = intervals;
+  std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
+  const std::int64_t median = sorted[sorted.size() / 2];
+  if (median < no_wait_below)
+    return 0;
+  // The mean of the intervals of one refresh each: within an eighth of the median.
+  std::int64_t sum = 0, count = 0;
+  for (std::int64_t interval : intervals)
+    if (std::llabs(interval - median) * 8 <= median) {
+      sum += interval;
+      ++count;
+    }
+  return (sum + count / 2) / count;
+}
+
+pacing_way choose_pacing(std::int64_t display_period, int emulated_hz) {
+  if (display_period <= 0)
+    return pacing_way::own_clock;
+  // |display Hz - emulated Hz| <= 1% of the emulated Hz, without rounding the display's Hz.
+  const double display_hz = 1e9 / double(display_period);
+  return std::fabs(display_hz - emulated_hz) * 100 <= emulated_hz ? pacing_way::display_locked
+                                                                  : pacing_way::emulated_blanks;
+}
+
+flip_pacer::flip_pacer(int emulated_hz)
+    : emulated_hz_(emulated_hz), emulated_(refresh_timeline(emulated_hz)) {}
+
+void flip_pacer::use_own_clock_only() {
+  own_clock_only_ = true;
+  calibrating_ = false;
+  calibration_returns_.clear();
+  display_period_ = 0;
+  way_ = pacing_way::own_clock;
+}
+
+void flip_pacer::recalibrate() {
+  if (own_clock_only_)
+    return;
+  calibrating_ = true;
+  calibration_returns_.clear();
+}
+
+void flip_pacer::calibration_present(std::int64_t started, std::int64_t returned) {
+  (void)started;
+  if (!calibrating_)
+    return;
+  calibration_returns_.push_back(returned);
+  if (int(calibration_returns_.size()) < calibration_presents)
+    return;
+  display_period_ = measured_refresh_period(calibration_returns_);
+  calibrating_ = false;
+  calibration_returns_.clear();
+  // The last present returned as the display refreshed; its picture goes on at the next one.
+  anchor_ = returned;
+  pending_ = returned + display_period_;
+  last_started_ = started;
+  last_returned_ = returned;
+  choose(returned);
+}
+
+void flip_pacer::choose(std::int64_t now) {
+  way_ = choose_pacing(display_period_, emulated_hz_);
+  locked_returns_.clear();
+  blank_base_ = last_blank_ + 1;
+  locked_refreshes_ = last_blank_;
+  switch (way_) {
+  case pacing_way::display_locked:
+    locked_returns_.push_back(now);
+    break;
+  case pacing_way::emulated_blanks:
+    // The emulated blanks start half a refresh after the display's picture is free, so that
+    // where the two refreshes are multiples of each other no blank falls on a refresh, where a
+    // late wake would miss it.
+    origin_ = pending_ + display_period_ / 2;
+    break;
+  case pacing_way::own_clock:
+    origin_ = now;
+    break;
+  }
+}
+
+std::int64_t flip_pacer::refresh_from(std::int64_t time) const {
+  if (time <= anchor_)
+    return anchor_;
+  return anchor_ + (time - anchor_ + display_period_ - 1) / display_period_ * display_period_;
+}
+
+std::int64_t flip_pacer::wake_at(std::int64_t now) {
+  if (calibrating_) {
+    // Flips before any measurement: the emulated refresh alone.
+    calibrating_ = false;
+    calibration_returns_.clear();
+    display_period_ = 0;
+    choose(now);
+  }
+  if (way_ == pacing_way::display_locked) {
+    // Presenting waits for the display; this only keeps the flips within a third above its
+    // refresh if the display stops waiting.
+    return std::max(now, last_started_ + display_period_ * 3 / 4);
+  }
+  const std::int64_t index = now < origin_ ? 0 : emulated_.blank_at(now - origin_) + 1;
+  last_blank_ = blank_base_ + index;
+  return origin_ + emulated_.time_of(index);
+}
+
+bool flip_pacer::hand_over(std::int64_t now) const {
+  return way_ != pacing_way::emulated_blanks || now >= pending_;
+}
+
+void flip_pacer::presented(std::int64_t started, std::int64_t returned) {
+  if (display_period_ > 0) {
+    if ((returned - started) * waited_share >= display_period_) {
+      // It waited for the display's picture to be free, and now goes on at the next refresh.
+      anchor_ = returned;
+      pending_ = returned + display_period_;
+    } else {
+      pending_ = refresh_from(started);
+    }
+  }
+  if (way_ == pacing_way::display_locked) {
+    const std::int64_t refreshes = std::max<std::int64_t>(
+        1, std::llround(double(returned - last_returned_) / double(display_period_)));
+    locked_refreshes_ += refreshes;
+    last_blank_ = locked_refreshes_;
+    locked_returns_.push_back(returned);
+    if (locked_returns_.size() > locked_check_flips) {
+      // Still the display it was locked to? Presents that stopped waiting, or another refresh
+      // (the window moved to another display), choose again.
+      const std::int64_t measured = measured_refresh_period(locked_returns_);
+      locked_returns_.assign(1, returned);
+      if (choose_pacing(measured, emulated_hz_) != pacing_way::display_locked) {
+        display_period_ = measured;
+        anchor_ = returned;
+        pending_ = returned + display_period_;
+        choose(returned);
+      } else {
+        display_period_ = measured;
+      }
+    }
+  }
+  last_started_ = started;
+  last_returned_ = returned;
+}
+
+void measure_refresh(flip_pacer &pacer, paced_display &display) {
+  while (pacer.calibrating()) {
+    const std::int64_t handed = display.present();
+    pacer.calibration_present(handed, display.now());
+  }
+}
+
+void wait_for_flip(flip_pacer &pacer, paced_display &display) {
+  const std::int64_t now = display.now();
+  const std::int64_t wake = pacer.wake_at(now);
+  if (wake > now)
+    display.sleep_until(wake);
+}
+
+bool present_flip(flip_pacer &pacer, paced_display &display) {
+  const bool handed_over = pacer.hand_over(display.now());
+  if (!handed_over)
+    return false;
+  const std::int64_t handed = display.present();
+  pacer.presented(handed, display.now());
+  return true;
+}
+
+} // namespace platform
