@@ -735,18 +735,21 @@ TEST_F(SdlHostOnXvfb, TheDisplayIsLostOnlyWhenAFocusItHadGoesWhileFullScreen) {
   enum focus { gained, lost };
   struct focus_case {
     const char *what;
-    std::vector<focus> events;
+    std::vector<std::vector<focus>> batches; // the focus events SDL has for each present
     bool windowed;
     bool display_taken;
     bool lost;
   };
   const focus_case cases[] = {
-      {"focus gained then lost", {gained, lost}, false, true, true},
-      {"lost for good", {gained, lost, gained}, false, true, true},
-      {"lost without having been gained", {lost}, false, true, false},
-      {"gained only", {gained}, false, true, false},
-      {"in a window", {gained, lost}, true, true, false},
-      {"before the display is taken", {gained, lost}, false, false, false},
+      {"focus gained then lost", {{gained}, {lost}}, false, true, true},
+      {"lost for good", {{gained}, {lost}, {gained}}, false, true, true},
+      {"lost without having been gained", {{lost}}, false, true, false},
+      {"gained only", {{gained}}, false, true, false},
+      {"in a window", {{gained}, {lost}}, true, true, false},
+      {"before the display is taken", {{gained}, {lost}}, false, false, false},
+      // As a Wayland compositor does when a keyboard is added or its layout changes.
+      {"lost and given back at once", {{gained}, {lost, gained}}, false, true, false},
+      {"given back, then lost", {{gained}, {lost, gained}, {lost}}, false, true, true},
   };
   test_frame frame = make_frame(pixel_layout::rgb888);
   for (const focus_case &c : cases) {
@@ -755,12 +758,15 @@ TEST_F(SdlHostOnXvfb, TheDisplayIsLostOnlyWhenAFocusItHadGoesWhileFullScreen) {
     settings.windowed = c.windowed;
     auto host = start_host(settings);
     create_window(*host);
-    auto deliver = [&](focus f) {
-      SDL_Event event{};
-      event.type = SDL_WINDOWEVENT;
-      event.window.windowID = SDL_GetWindowID(host->window());
-      event.window.event = f == gained ? SDL_WINDOWEVENT_FOCUS_GAINED : SDL_WINDOWEVENT_FOCUS_LOST;
-      SDL_PushEvent(&event);
+    auto deliver = [&](const std::vector<focus> &batch) {
+      for (focus f : batch) {
+        SDL_Event event{};
+        event.type = SDL_WINDOWEVENT;
+        event.window.windowID = SDL_GetWindowID(host->window());
+        event.window.event =
+            f == gained ? SDL_WINDOWEVENT_FOCUS_GAINED : SDL_WINDOWEVENT_FOCUS_LOST;
+        SDL_PushEvent(&event);
+      }
       host->present(frame.buffer());
     };
     // Whatever the X server says about focus first, before the display is taken, loses nothing;
@@ -769,12 +775,12 @@ TEST_F(SdlHostOnXvfb, TheDisplayIsLostOnlyWhenAFocusItHadGoesWhileFullScreen) {
       host->present(frame.buffer());
       std::this_thread::sleep_for(10ms);
     }
-    deliver(lost);
+    deliver({lost});
     EXPECT_FALSE(host->display_lost());
     if (c.display_taken)
       host->take_display(320, 240, 24);
-    for (focus f : c.events)
-      deliver(f);
+    for (const std::vector<focus> &batch : c.batches)
+      deliver(batch);
     EXPECT_EQ(host->display_lost(), c.lost);
   }
 }

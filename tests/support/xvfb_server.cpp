@@ -1,4 +1,5 @@
 #include "support/xvfb_server.h"
+#include "support/spawned_program.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>
@@ -21,49 +22,6 @@ namespace {
 
 constexpr int start_timeout_ms = 20000;
 
-int spawn(const std::vector<std::string> &arguments, posix_spawn_file_actions_t *actions,
-          char **environment) {
-  std::vector<char *> argv;
-  for (const std::string &argument : arguments)
-    argv.push_back(const_cast<char *>(argument.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid = -1;
-  if (posix_spawnp(&pid, argv[0], actions, nullptr, argv.data(), environment) != 0)
-    return -1;
-  return pid;
-}
-
-// This process's environment with `display_variable` ("DISPLAY=...") in place of its own.
-std::vector<char *> environment_with(const std::string &display_variable) {
-  std::vector<char *> environment;
-  for (char **variable = environ; *variable; ++variable)
-    if (std::strncmp(*variable, "DISPLAY=", 8) != 0)
-      environment.push_back(*variable);
-  environment.push_back(const_cast<char *>(display_variable.c_str()));
-  environment.push_back(nullptr);
-  return environment;
-}
-
-// Waits for a child to end, killing it when it has not after `limit_ms`; its wait status, or -1
-// when it had to be killed.
-int wait_at_most(pid_t pid, int limit_ms) {
-  for (int waited_ms = 0;; waited_ms += 10) {
-    int status = 0;
-    pid_t ended = waitpid(pid, &status, WNOHANG);
-    if (ended == pid)
-      return status;
-    if (ended < 0 && errno != EINTR)
-      return -1;
-    if (waited_ms >= limit_ms) {
-      kill(pid, SIGKILL);
-      while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-      }
-      return -1;
-    }
-    usleep(10000);
-  }
-}
-
 } // namespace
 
 xvfb_server::xvfb_server(int width, int height, const std::vector<std::string> &extra_arguments)
@@ -85,7 +43,7 @@ xvfb_server::xvfb_server(int width, int height, const std::vector<std::string> &
                                       "-screen",   "0",          screen,
                                       "-nolisten", "tcp",        "-noreset"};
   command.insert(command.end(), extra_arguments.begin(), extra_arguments.end());
-  pid_ = spawn(command, &actions, environ);
+  pid_ = spawn_program(command, &actions, environ);
   posix_spawn_file_actions_destroy(&actions);
   close(pipe_ends[1]);
   if (pid_ < 0) {
@@ -260,12 +218,12 @@ bool x_client::window_area(unsigned long window, int &x, int &y, int &width, int
 
 window_manager::window_manager(const xvfb_server &server) {
   std::string display_variable = "DISPLAY=" + server.name();
-  std::vector<char *> environment = environment_with(display_variable);
+  std::vector<char *> environment = environment_with({display_variable});
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  pid_ = spawn({"openbox", "--sm-disable"}, &actions, environment.data());
+  pid_ = spawn_program({"openbox", "--sm-disable"}, &actions, environment.data());
   posix_spawn_file_actions_destroy(&actions);
   if (pid_ < 0)
     return;
@@ -314,12 +272,8 @@ bool run_xdotool(const xvfb_server &server, const std::vector<std::string> &argu
   std::vector<std::string> command = {"xdotool"};
   command.insert(command.end(), arguments.begin(), arguments.end());
   std::string display = "DISPLAY=" + server.name();
-  std::vector<char *> environment = environment_with(display);
-  int pid = spawn(command, nullptr, environment.data());
-  if (pid < 0)
-    return false;
-  int status = wait_at_most(pid, limit_ms);
-  return status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  std::vector<char *> environment = environment_with({display});
+  return run_program(command, environment.data(), limit_ms);
 }
 
 } // namespace test_support

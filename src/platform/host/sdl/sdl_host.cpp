@@ -304,6 +304,15 @@ void sdl_host::collect_events() {
   SDL_Event event;
   while (SDL_PollEvent(&event))
     handle_event(event, batch);
+  finish_batch(batch);
+}
+
+void sdl_host::finish_batch(const event_batch &batch) {
+  // A focus that leaves and comes back in one batch was never another window's: Wayland
+  // compositors (sway among them) take the keyboard focus away and give it back at once when a
+  // keyboard is added or its layout changes.
+  if (batch.focus_left && display_taken_ && full_screen_)
+    lost_ = true;
   if (batch.redraw)
     draw();
 }
@@ -320,8 +329,7 @@ bool sdl_host::wait_for_input() {
   do
     handle_event(event, batch);
   while (SDL_PollEvent(&event));
-  if (batch.redraw)
-    draw();
+  finish_batch(batch);
   return true;
 }
 
@@ -358,11 +366,12 @@ void sdl_host::handle_window_event(const SDL_WindowEvent &event, event_batch &ba
     break;
   case SDL_WINDOWEVENT_FOCUS_GAINED:
     focused_ = true;
+    batch.focus_left = false;
     break;
   case SDL_WINDOWEVENT_FOCUS_LOST:
     // Only a focus the window really had can be lost; without a window manager none comes.
-    if (focused_ && display_taken_ && full_screen_)
-      lost_ = true;
+    if (focused_)
+      batch.focus_left = true;
     focused_ = false;
     break;
   case SDL_WINDOWEVENT_EXPOSED:

@@ -85,8 +85,10 @@ private:
   struct event_batch {
     bool close_posted = false;
     bool redraw = false;
+    bool focus_left = false; // the window's focus went and has not come back
   };
   void collect_events();
+  void finish_batch(const event_batch &batch);
   void handle_event(const SDL_Event &event, event_batch &batch);
   void handle_window_event(const SDL_WindowEvent &event, event_batch &batch);
   void handle_key_event(const SDL_KeyboardEvent &key);
