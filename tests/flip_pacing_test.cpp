@@ -208,6 +208,23 @@ TEST(FlipPacing, ALockedDisplayThatChangesItsRefreshIsLeft) {
   EXPECT_NEAR(1e9 / double(pacer.display_period()), 75, 0.01);
 }
 
+TEST(FlipPacing, PresentsThatWaitMakeAMeasurementOffByMoreThanOnePercentExact) {
+  // A compositor's first repaints came late: 61 Hz measured where it repaints at 62.5, too far
+  // from the emulated 62 to lock. The presents that then wait for its repaints say its refresh.
+  flip_pacer pacer(62);
+  const std::int64_t measured = 16'393'443, real = 16'000'000;
+  for (int present = 0; present < platform::calibration_presents; ++present)
+    pacer.calibration_present(present * measured, present * measured + 100'000);
+  ASSERT_EQ(pacer.way(), pacing_way::emulated_blanks);
+  std::int64_t refresh = platform::calibration_presents * measured;
+  while (refresh < 5 * second && pacer.way() != pacing_way::display_locked) {
+    refresh += real;
+    pacer.presented(refresh - 9 * ms, refresh);
+  }
+  EXPECT_EQ(pacer.way(), pacing_way::display_locked);
+  EXPECT_NEAR(double(pacer.display_period()), double(real), 1'000);
+}
+
 TEST(FlipPacing, TurnedOffTheDisplayIsNeverWaitedFor) {
   refresh_model display(60, 0);
   simulated_host host(display);

@@ -477,9 +477,12 @@ TEST_P(IntroOnXvfb, ShowsTheShowAndEndsInOrder) {
   std::string sound_file = directory + "/sound.raw";
   std::string music = read_file(std::string(BREVANTIC_SOURCE_DIR) + "/kavrin.dat");
   std::ofstream(directory + "/kavrin.dat", std::ios::binary) << music;
-  std::vector<std::string> environment = {"DISPLAY=" + server_->name(), "SDL_VIDEODRIVER=x11",
-                                          "SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + sound_file,
-                                          std::string("BREVANTIC_DEPTHS=") + c.depths};
+  std::vector<std::string> environment = {"DISPLAY=" + server_->name(),
+                                          "SDL_VIDEODRIVER=x11",
+                                          "SDL_AUDIODRIVER=disk",
+                                          "SDL_DISKAUDIOFILE=" + sound_file,
+                                          std::string("BREVANTIC_DEPTHS=") + c.depths,
+                                          "BREVANTIC_FRAME_STATS=" + directory + "/stats.txt"};
   // In the sanitizer build: SDL unloads the X libraries it loaded when it quits, and what they
   // keep after a key press is then reported at addresses no library name covers any more, so
   // the leak checker cannot tell it from ours. The intro's own leaks are checked by the whole
@@ -552,6 +555,15 @@ TEST_P(IntroOnXvfb, ShowsTheShowAndEndsInOrder) {
   int wait = logged_number(log, "FPSW (frames per second wait) : ");
   EXPECT_GE(wait, 0) << log;
   EXPECT_LE(wait, 2) << log;
+  // Xvfb has no refresh, but Mesa holds a renderer with vsync to about one present in 16 ms
+  // there: a display of some 62 Hz, too far from the emulated 60 to lock to.
+  const std::string stats = read_file(directory + "/stats.txt");
+  EXPECT_NE(stats.find(" pacing=emulated_blanks "), std::string::npos) << stats;
+  const std::size_t display_hz = stats.find(" display_hz=");
+  ASSERT_NE(display_hz, std::string::npos) << stats;
+  const double measured_hz = std::atof(stats.c_str() + display_hz + 12);
+  EXPECT_GT(measured_hz, 55) << stats;
+  EXPECT_LT(measured_hz, 70) << stats;
   remove_tree(directory);
 }
 

@@ -10,8 +10,8 @@ namespace {
 constexpr std::int64_t no_wait_below = 2'000'000;
 // A present that took a quarter of a refresh or more waited for one: it returned as it came.
 constexpr std::int64_t waited_share = 4;
-// While locked, the refresh is measured again over this many flips.
-constexpr std::size_t locked_check_flips = 120;
+// The refresh is measured again over this many presents that waited for it.
+constexpr std::size_t measured_again_over = 120;
 
 } // namespace
 
@@ -39,14 +39,18 @@ std::int64_t measured_refresh_period(const std::vector<std::int64_t> &returns) {
   const std::int64_t median = sorted[sorted.size() / 2];
   if (median < no_wait_below)
     return 0;
-  // The mean of the intervals of one refresh each: within an eighth of the median.
-  std::int64_t sum = 0, count = 0;
-  for (std::int64_t interval : intervals)
-    if (std::llabs(interval - median) * 8 <= median) {
-      sum += interval;
-      ++count;
+  // Each interval near a whole number of median intervals counts as that many refreshes: a late
+  // return and the early one after it add up to their refreshes exactly, where a mean of single
+  // intervals would leave out the late one and not the early one.
+  std::int64_t span = 0, refreshes = 0;
+  for (std::int64_t interval : intervals) {
+    const std::int64_t whole = (interval + median / 2) / median;
+    if (whole >= 1 && std::llabs(interval - whole * median) * 6 <= median) {
+      span += interval;
+      refreshes += whole;
     }
-  return (sum + count / 2) / count;
+  }
+  return (span + refreshes / 2) / refreshes;
 }
 
 pacing_way choose_pacing(std::int64_t display_period, int emulated_hz) {
@@ -96,12 +100,12 @@ void flip_pacer::calibration_present(std::int64_t started, std::int64_t returned
 
 void flip_pacer::choose(std::int64_t now) {
   way_ = choose_pacing(display_period_, emulated_hz_);
-  locked_returns_.clear();
+  waited_returns_.clear();
   blank_base_ = last_blank_ + 1;
   locked_refreshes_ = last_blank_;
   switch (way_) {
   case pacing_way::display_locked:
-    locked_returns_.push_back(now);
+    waited_returns_.push_back(now);
     break;
   case pacing_way::emulated_blanks:
     // The emulated blanks start half a refresh after the display's picture is free, so that
@@ -144,38 +148,41 @@ bool flip_pacer::hand_over(std::int64_t now) const {
 }
 
 void flip_pacer::presented(std::int64_t started, std::int64_t returned) {
+  const bool locked = way_ == pacing_way::display_locked;
   if (display_period_ > 0) {
     if ((returned - started) * waited_share >= display_period_) {
-      // It waited for the display's picture to be free, and now goes on at the next refresh.
+      // It waited for the display's picture to be free, returned as the display refreshed, and
+      // goes on at the next refresh.
       anchor_ = returned;
       pending_ = returned + display_period_;
+      waited_returns_.push_back(returned);
     } else {
       pending_ = refresh_from(started);
+      if (locked)
+        waited_returns_.push_back(returned);
     }
   }
-  if (way_ == pacing_way::display_locked) {
-    const std::int64_t refreshes = std::max<std::int64_t>(
+  if (locked)
+    last_blank_ = locked_refreshes_ += std::max<std::int64_t>(
         1, std::llround(double(returned - last_returned_) / double(display_period_)));
-    locked_refreshes_ += refreshes;
-    last_blank_ = locked_refreshes_;
-    locked_returns_.push_back(returned);
-    if (locked_returns_.size() > locked_check_flips) {
-      // Still the display it was locked to? Presents that stopped waiting, or another refresh
-      // (the window moved to another display), choose again.
-      const std::int64_t measured = measured_refresh_period(locked_returns_);
-      locked_returns_.assign(1, returned);
-      if (choose_pacing(measured, emulated_hz_) != pacing_way::display_locked) {
-        display_period_ = measured;
-        anchor_ = returned;
-        pending_ = returned + display_period_;
-        choose(returned);
-      } else {
-        display_period_ = measured;
-      }
-    }
-  }
   last_started_ = started;
   last_returned_ = returned;
+  if (waited_returns_.size() > measured_again_over)
+    measure_again(returned);
+}
+
+void flip_pacer::measure_again(std::int64_t now) {
+  const std::int64_t measured = measured_refresh_period(waited_returns_);
+  waited_returns_.assign(1, now);
+  if (way_ != pacing_way::display_locked &&
+      (measured <= 0 || std::llabs(measured - display_period_) * 8 > display_period_))
+    return;
+  display_period_ = measured;
+  if (choose_pacing(display_period_, emulated_hz_) != way_) {
+    anchor_ = now;
+    pending_ = now + display_period_;
+    choose(now);
+  }
 }
 
 void measure_refresh(flip_pacer &pacer, paced_display &display) {

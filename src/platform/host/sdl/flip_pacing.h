@@ -30,11 +30,12 @@ const char *pacing_way_name(pacing_way way);
 // How many presents, one straight after the other, the display's refresh is measured over.
 inline constexpr int calibration_presents = 12;
 
-// The display's refresh period as back-to-back presents measured it, from the moments those
-// presents returned: the mean of the intervals within an eighth of their median, so that a
-// refresh skipped or a slow first frame leaves the figure true. The first present, which finds
-// the display free, counts for nothing. 0 when the presents did not wait for the display (a
-// median interval under 2 ms).
+// The display's refresh period as presents that waited for it measured it, from the moments they
+// returned: the time they spanned over the refreshes they spanned, counting each interval near a
+// whole number of their median as that many refreshes and leaving out the rest (a slow first
+// frame), so that a refresh skipped or a late return leaves the figure true. The first present,
+// which finds the display free, counts for nothing. 0 when the presents did not wait for the
+// display (a median interval under 2 ms).
 std::int64_t measured_refresh_period(const std::vector<std::int64_t> &returns);
 
 // Where `display_period` (ns; 0 when the display cannot be waited for) meets an emulated refresh
@@ -72,6 +73,9 @@ public:
 
 private:
   void choose(std::int64_t now);
+  // The refresh measured again from the presents that waited for it: while locked, whatever it
+  // now is; otherwise only a measurement within an eighth of the last, made exact.
+  void measure_again(std::int64_t now);
   // The first of the display's refreshes at or after `time`, as its anchor and period predict.
   std::int64_t refresh_from(std::int64_t time) const;
 
@@ -90,7 +94,7 @@ private:
   std::int64_t last_blank_ = -1;
   std::int64_t blank_base_ = 0; // the first blank of the way chosen last, so blanks only rise
   std::int64_t locked_refreshes_ = 0;
-  std::vector<std::int64_t> locked_returns_; // to check the locked refresh as it goes
+  std::vector<std::int64_t> waited_returns_; // presents that waited, to measure the refresh again
 };
 
 // What a host's flips go through: its clock and its display.
