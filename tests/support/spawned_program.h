@@ -21,6 +21,8 @@ int wait_at_most(pid_t pid, int limit_ms);
 // This process's environment with each "NAME=value" of `variables` in place of its own NAME;
 // a bare "NAME" removes it. The strings must outlive the result.
 std::vector<char *> environment_with(const std::vector<std::string> &variables);
+// The environment points into `variables`: they must outlive it.
+std::vector<char *> environment_with(std::vector<std::string> &&variables) = delete;
 
 // Runs `arguments` with `environment` and waits at most `limit_ms`; true when it exited with
 // status 0. With `output`, its standard output lands there.

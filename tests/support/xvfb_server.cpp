@@ -217,8 +217,8 @@ bool x_client::window_area(unsigned long window, int &x, int &y, int &width, int
 }
 
 window_manager::window_manager(const xvfb_server &server) {
-  std::string display_variable = "DISPLAY=" + server.name();
-  std::vector<char *> environment = environment_with({display_variable});
+  const std::vector<std::string> variables = {"DISPLAY=" + server.name()};
+  std::vector<char *> environment = environment_with(variables);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
@@ -271,8 +271,8 @@ bool run_xdotool(const xvfb_server &server, const std::vector<std::string> &argu
                  int limit_ms) {
   std::vector<std::string> command = {"xdotool"};
   command.insert(command.end(), arguments.begin(), arguments.end());
-  std::string display = "DISPLAY=" + server.name();
-  std::vector<char *> environment = environment_with({display});
+  const std::vector<std::string> variables = {"DISPLAY=" + server.name()};
+  std::vector<char *> environment = environment_with(variables);
   return run_program(command, environment.data(), limit_ms);
 }
 
