@@ -41,6 +41,9 @@ install(FILES ${PROJECT_BINARY_DIR}/man/brevantic-intro.6.gz
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 install(FILES ${PROJECT_BINARY_DIR}/man/brevantic-capture.1.gz
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# The licence, where Debian keeps a package's copyright and licence: the file names the holders
+# and the terms, which is what that file must say.
+install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/brevantic-intro RENAME copyright)
 # The desktop entry names the installed program, so it is written at install time, when the
 # prefix is known (cmake --install --prefix, or the package's /usr).
 install(
