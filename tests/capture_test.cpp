@@ -23,7 +23,9 @@
 #include <set>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/mount.h>
+#include <sys/pidfd.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -458,11 +460,15 @@ std::vector<pid_t> children_named(pid_t parent, const std::string &name) {
   return found;
 }
 
-// Whether a process of that id runs (a zombie has ended).
-bool process_runs(pid_t process) {
-  std::string stat = read_file("/proc/" + std::to_string(process) + "/stat");
-  std::size_t close = stat.rfind(')');
-  return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z';
+// A process, held by a descriptor of its own rather than by its id: once it has ended and been
+// reaped the system may give its id to a new process, and soon when another test sets
+// /proc/sys/kernel/ns_last_pid to recycle ids. -1 when the process cannot be held.
+int hold_process(pid_t process) { return ::pidfd_open(process, 0); }
+
+// Whether the held process has ended (a zombie has).
+bool held_process_ended(int held) {
+  pollfd ended{held, POLLIN, 0};
+  return ::poll(&ended, 1, 0) == 1 && (ended.revents & POLLIN) != 0;
 }
 
 // Stopped by a signal, with ffmpeg, the frame writers and the sound all under way, the capture
@@ -486,11 +492,15 @@ TEST(CaptureProgram, ASignalEndsTheCaptureAndItsFfmpegLeavingNothingPartial) {
                  fs::exists(folder + "/out/.partial-music.wav") && ffmpeg.size() == 1;
         },
         std::chrono::seconds(60));
+    // Held while it is the capture's child, which the capture has not reaped: still that ffmpeg.
+    int held_ffmpeg = under_way ? hold_process(ffmpeg[0]) : -1;
     ::kill(capture, signal);
     program_run run = wait_for_capture(capture, folder);
     ASSERT_TRUE(under_way) << run.err;
+    ASSERT_GE(held_ffmpeg, 0) << std::strerror(errno);
     // ffmpeg ended with the capture, not after it: it was stopped, not left to its pipes' end.
-    EXPECT_FALSE(process_runs(ffmpeg[0])) << "ffmpeg outlived the capture";
+    EXPECT_TRUE(held_process_ended(held_ffmpeg)) << "ffmpeg outlived the capture";
+    ::close(held_ffmpeg);
     EXPECT_EQ(run.status, 128 + signal) << run.err;
     std::string last_line = run.err.substr(run.err.rfind('\n', run.err.size() - 2) + 1);
     EXPECT_EQ(last_line, std::string("brevantic-capture: stopped by ") + name +
