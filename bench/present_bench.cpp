@@ -5,6 +5,7 @@
 // way of scaling (0 whole, 1 sharp), each in a process of its own (SDL starts once for a host):
 // on a 1920×1080 screen, with an Xvfb on :77 for example,
 //   DISPLAY=:77 build/bench/brevantic_bench --benchmark_filter=present_frame/0   (then /1)
+#include "host/pixel_conversion.h"
 #include "host/sdl/sdl_host.h"
 
 #include <SDL.h>

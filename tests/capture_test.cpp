@@ -311,6 +311,48 @@ TEST(CaptureProgram, EveryFlipAsTheDisplayShowedItAtEachDepth) {
   }
 }
 
+// Every file of a folder and the folders below it, by name relative to it, with its bytes.
+std::map<std::string, std::string> files_in(const std::string &folder) {
+  std::map<std::string, std::string> files;
+  std::error_code ignored;
+  for (const fs::directory_entry &entry : fs::recursive_directory_iterator(folder, ignored))
+    if (entry.is_regular_file())
+      files[fs::relative(entry.path(), folder).string()] = read_file(entry.path().string());
+  return files;
+}
+
+// The old spelling of the display's depth gives the files the display's own options give, byte
+// for byte: the frames, the sound and the log.
+TEST(CaptureProgram, TheOldDepthSpellingRecordsTheSameFiles) {
+  struct spelling_case {
+    std::vector<std::string> old_spelling, new_spelling;
+  };
+  const spelling_case cases[] = {
+      {{"--depth", "24"}, {}},
+      {{"--depth", "16"}, {"--depths", "16"}},
+      {{"--depth", "555"}, {"--depths", "16", "--16bit-layout", "555"}},
+  };
+  for (const spelling_case &c : cases) {
+    SCOPED_TRACE(c.old_spelling[1]);
+    std::string folder = folder_with_music();
+    std::vector<std::string> old_arguments = {"--frames", "150", "--refresh", "75"};
+    std::vector<std::string> new_arguments = old_arguments;
+    old_arguments.insert(old_arguments.end(), c.old_spelling.begin(), c.old_spelling.end());
+    new_arguments.insert(new_arguments.end(), c.new_spelling.begin(), c.new_spelling.end());
+    old_arguments.push_back("old");
+    new_arguments.push_back("new");
+    program_run old_run = run_capture(folder, old_arguments);
+    program_run new_run = run_capture(folder, new_arguments);
+    ASSERT_EQ(old_run.status, 0) << old_run.err;
+    ASSERT_EQ(new_run.status, 0) << new_run.err;
+    std::map<std::string, std::string> old_files = files_in(folder + "/old"),
+                                       new_files = files_in(folder + "/new");
+    EXPECT_EQ(old_files.size(), 152u) << "150 frames, the sound and the log";
+    EXPECT_TRUE(old_files == new_files);
+    remove_tree(folder);
+  }
+}
+
 // Frame k begins in the WAV at its vertical blank's time from the first flip's, and the WAV
 // ends when the last frame does: one blank after the last flip.
 TEST(CaptureProgram, TheSoundLastsAsLongAsTheFramesAtAnyRefresh) {

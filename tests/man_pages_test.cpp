@@ -94,6 +94,7 @@ TEST(ManPages, NameTheBuildsVersion) {
 struct table_row {
   std::vector<std::string> options;
   std::string variable;
+  std::string default_cell; // the fourth cell, as written
 };
 
 std::vector<std::string> code_spans(const std::string &cell) {
@@ -128,15 +129,20 @@ std::vector<table_row> settings_table(const std::string &page) {
     // Cells end at " | "; a "|" inside a code span is written "\|".
     std::size_t first_end = line.find(" | ", 2);
     std::size_t second_end = line.find(" | ", first_end + 3);
+    std::size_t third_end = line.find(" | ", second_end + 3);
     std::vector<std::string> variable = code_spans(line.substr(first_end, second_end - first_end));
-    rows.push_back(
-        {code_spans(line.substr(2, first_end - 2)), variable.empty() ? "" : variable[0]});
+    std::string default_cell = third_end == std::string::npos ? "" : line.substr(third_end + 3);
+    if (default_cell.size() >= 2 && default_cell.substr(default_cell.size() - 2) == " |")
+      default_cell.erase(default_cell.size() - 2);
+    rows.push_back({code_spans(line.substr(2, first_end - 2)), variable.empty() ? "" : variable[0],
+                    default_cell});
   }
   return rows;
 }
 
 // The settings tables of the README and of docs/running.md list the intro's options in its
-// rows' order, spelled as --help spells them, each beside the variable of the setting it sets;
+// rows' order, spelled as --help spells them, each beside the variable of the setting it sets
+// and, where the setting's value is given with the option, the default its row says;
 // --help and --version, which set nothing, are named on the page instead.
 TEST(OptionTables, ListTheIntrosOptionsWithTheirVariables) {
   const auto &settings = desktop::intro_setting_rows();
@@ -158,6 +164,9 @@ TEST(OptionTables, ListTheIntrosOptionsWithTheirVariables) {
           if (entry.row >= 0 && platform::option_spelled(entry) == option) {
             const char *variable = settings[entry.row].variable;
             EXPECT_EQ(row.variable, variable ? variable : "") << option;
+            const std::string said = platform::default_said(settings[entry.row]);
+            if (!entry.fixed_value && !said.empty())
+              EXPECT_EQ(row.default_cell, "`" + said + "`") << option;
           }
       }
     EXPECT_EQ(listed, expected);

@@ -4,6 +4,7 @@
 #include "sdl_icon.h"
 #include "sdl_input.h"
 
+#include "host/pixel_conversion.h"
 #include "host/vertical_blanks.h"
 
 #include <algorithm>

@@ -5,7 +5,7 @@
 
 #include "frame_stats.h"
 #include "host/host.h"
-#include "host/screen.h"
+#include "host/picture_place.h"
 #include "sdl_settings.h"
 #include "sdl_sound.h"
 
