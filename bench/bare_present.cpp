@@ -3,8 +3,10 @@
 // full-screen window at the emulated display's 60 Hz, with nothing else.
 //   bare_present [seconds]      (10 by default)
 // With BREVANTIC_FRAME_STATS=<file> it appends the same line the intro's host writes there.
+#include "host/pixel_conversion.h"
 #include "host/sdl/frame_stats.h"
 #include "host/sdl/sdl_host.h"
+#include "host/vertical_blanks.h"
 
 #include <SDL.h>
 

@@ -35,7 +35,7 @@ trap cleanup EXIT
 if [ -n "${BREVANTIC_PRISTINE_ROOT:-}" ]; then
   cp -a "$BREVANTIC_PRISTINE_ROOT" "$root"
 else
-  debootstrap --variant=minbase bookworm "$root" http://deb.debian.org/debian >/dev/null
+  debootstrap --variant=minbase bookworm "$root" >/dev/null
 fi
 # An empty apt cache: no package lists, no downloaded packages.
 rm -rf "$root"/var/lib/apt/lists/* "$root"/var/cache/apt/*.bin "$root"/var/cache/apt/archives/*.deb

@@ -1,10 +1,13 @@
 // What the SDL host does with every flipped frame before the GPU scales it: widening the
 // 320×240 front buffer to 32-bit pixels, beside SDL_ConvertPixels doing the same conversion.
 // The argument is the layout: 0 for 24 bits, 1 for 5-6-5, 2 for 5-5-5.
-// Then the whole of a flip's presenting on the screen that DISPLAY names, full screen, in each
+// Then the sharp picture made of a flip for a 1920×1080 screen (sharp_scale_1080p), and the whole
+// of a flip's presenting on the screen that DISPLAY names, full screen, in each
 // way of scaling (0 whole, 1 sharp), each in a process of its own (SDL starts once for a host):
 // on a 1920×1080 screen, with an Xvfb on :77 for example,
 //   DISPLAY=:77 build/bench/brevantic_bench --benchmark_filter=present_frame/0   (then /1)
+#include "host/picture_place.h"
+#include "host/pixel_conversion.h"
 #include "host/sdl/sdl_host.h"
 
 #include <SDL.h>
@@ -66,6 +69,25 @@ void sdl_convert_pixels(benchmark::State &state) {
   label(state);
 }
 BENCHMARK(sdl_convert_pixels)->DenseRange(0, 2);
+
+// The sharp picture the host makes of each flip on a 1920×1080 screen: 320×240 words scaled to
+// the 1440×1080 place.
+void sharp_scale_1080p(benchmark::State &state) {
+  const platform::picture_place place =
+      platform::place_picture(platform::scaling_mode::sharp, 1920, 1080, width, height);
+  std::vector<std::uint32_t> source(std::size_t(width) * height);
+  for (std::size_t i = 0; i < source.size(); ++i)
+    source[i] = std::uint32_t(i * 2654435761u) >> 8;
+  std::vector<std::uint32_t> target(std::size_t(place.width) * std::size_t(place.height));
+  for (auto _ : state) {
+    platform::sharp_scale(source.data(), width, height, place, target.data(), place.width * 4);
+    benchmark::DoNotOptimize(target.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetLabel(std::to_string(place.width) + "x" + std::to_string(place.height) + " from " +
+                 std::to_string(place.block) + "x");
+}
+BENCHMARK(sharp_scale_1080p)->Unit(benchmark::kMicrosecond);
 
 // One flip as the host shows it: the texture updated from the front buffer, the picture drawn
 // (in `sharp`, through the enlarged texture) and presented, the window's events collected.

@@ -15,15 +15,21 @@ add_custom_command(
   VERBATIM)
 
 # Man pages are installed compressed, as Debian keeps them; -n leaves the time out of the file.
-# @PROJECT_VERSION@ in a page becomes the project's version.
+# @PROJECT_VERSION@ in a page becomes the project's version, and each "@default NAME@" the
+# default of the setting NAME as the program's own table says it (tools/man_page.cpp).
+add_executable(man_page tools/man_page.cpp)
+target_link_libraries(man_page PRIVATE brevantic_desktop_code brevantic_capture_code)
 find_program(GZIP gzip REQUIRED)
 set(BREVANTIC_MAN_PAGES)
-foreach(page brevantic-intro.6 brevantic-capture.1)
-  configure_file(${PROJECT_SOURCE_DIR}/docs/man/${page} ${PROJECT_BINARY_DIR}/man/${page} @ONLY)
+foreach(entry "brevantic-intro.6;intro" "brevantic-capture.1;capture")
+  list(GET entry 0 page)
+  list(GET entry 1 program)
+  configure_file(${PROJECT_SOURCE_DIR}/docs/man/${page} ${PROJECT_BINARY_DIR}/man/${page}.in @ONLY)
   add_custom_command(
-    OUTPUT ${PROJECT_BINARY_DIR}/man/${page}.gz
+    OUTPUT ${PROJECT_BINARY_DIR}/man/${page} ${PROJECT_BINARY_DIR}/man/${page}.gz
+    COMMAND man_page ${program} ${PROJECT_BINARY_DIR}/man/${page}.in ${PROJECT_BINARY_DIR}/man/${page}
     COMMAND ${GZIP} -9nc ${PROJECT_BINARY_DIR}/man/${page} > ${PROJECT_BINARY_DIR}/man/${page}.gz
-    DEPENDS ${PROJECT_BINARY_DIR}/man/${page}
+    DEPENDS man_page ${PROJECT_BINARY_DIR}/man/${page}.in
     VERBATIM)
   list(APPEND BREVANTIC_MAN_PAGES ${PROJECT_BINARY_DIR}/man/${page}.gz)
 endforeach()
@@ -41,6 +47,9 @@ install(FILES ${PROJECT_BINARY_DIR}/man/brevantic-intro.6.gz
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 install(FILES ${PROJECT_BINARY_DIR}/man/brevantic-capture.1.gz
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# The licence, where Debian keeps a package's copyright and licence: the file names the holders
+# and the terms, which is what that file must say.
+install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/brevantic-intro RENAME copyright)
 # The desktop entry names the installed program, so it is written at install time, when the
 # prefix is known (cmake --install --prefix, or the package's /usr).
 install(

@@ -53,7 +53,8 @@ set(BREVANTIC_PLATFORM_SOURCES
     src/platform/host/host.cpp
     src/platform/host/install.cpp
     src/platform/host/key_messages.cpp
-    src/platform/host/screen.cpp
+    src/platform/host/picture_place.cpp
+    src/platform/host/pixel_conversion.cpp
     src/platform/host/vertical_blanks.cpp)
 
 # The hosts: a real window, keyboard, mouse and sound through SDL; everything virtual, on a clock

@@ -19,7 +19,7 @@ add_custom_target(
 
 # The music: the XM writer and the score (a library the tests use too), the composer that writes
 # kavrin.dat, and a renderer to listen to a module. `cmake --build build --target music`
-# composes kavrin.dat anew at the repository's root.
+# composes kavrin.dat anew at the repository's root and builds the renderer beside it.
 add_library(brevantic_music_tools STATIC tools/xm_writer.cpp tools/kavrin_score.cpp)
 target_include_directories(brevantic_music_tools PUBLIC tools)
 
@@ -33,7 +33,7 @@ target_include_directories(render_music PRIVATE src/platform)
 add_custom_target(
   music
   COMMAND compose_music ${PROJECT_SOURCE_DIR}/kavrin.dat
-  DEPENDS compose_music
+  DEPENDS compose_music render_music
   COMMENT "Composing kavrin.dat"
   VERBATIM)
 

@@ -1,5 +1,5 @@
 # Checks the Windows package ZIP (scripts/windows_build.sh --package): exactly the two programs
-# of BUILD (build-windows/), the music of SOURCE and the read-me, unpacked into WORK.
+# of BUILD (build-windows/), the music of SOURCE, the read-me and the licence, unpacked into WORK.
 cmake_policy(VERSION 3.25)
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
@@ -10,7 +10,7 @@ if(NOT result EQUAL 0)
 endif()
 file(GLOB_RECURSE found RELATIVE ${WORK} ${WORK}/*)
 list(SORT found)
-set(expected brevantic-intro/README.txt brevantic-intro/brevantic-intro-x64.exe
+set(expected brevantic-intro/LICENSE.txt brevantic-intro/README.txt brevantic-intro/brevantic-intro-x64.exe
              brevantic-intro/brevantic-intro.exe brevantic-intro/kavrin.dat)
 if(NOT found STREQUAL expected)
   message(FATAL_ERROR "the package holds ${found}, not ${expected}")
@@ -26,8 +26,10 @@ foreach(pair "brevantic-intro.exe;${BUILD}/i686/brevantic-intro.exe"
     message(FATAL_ERROR "${packed} in the package is not ${original}")
   endif()
 endforeach()
-file(READ ${WORK}/brevantic-intro/README.txt readme HEX)
-if(NOT readme MATCHES "0d0a$")
-  message(FATAL_ERROR "the read-me's lines do not end in CR LF")
-endif()
+foreach(text README.txt LICENSE.txt)
+  file(READ ${WORK}/brevantic-intro/${text} content HEX)
+  if(NOT content MATCHES "0d0a$")
+    message(FATAL_ERROR "the lines of ${text} do not end in CR LF")
+  endif()
+endforeach()
 file(REMOVE_RECURSE ${WORK})

@@ -4,7 +4,7 @@
 # cached (scripts/libopenmpt.sh).
 #   scripts/windows_build.sh            both executables
 #   scripts/windows_build.sh --package  and build-windows/brevantic-intro-windows.zip with both,
-#                                       kavrin.dat and a read-me
+#                                       kavrin.dat, a read-me and the licence
 source "$(dirname "$0")/common.sh"
 brevantic_install_missing "${BREVANTIC_WINDOWS_PACKAGES[@]}"
 
@@ -24,6 +24,7 @@ if [ "${1:-}" = "--package" ]; then
   cp "$BREVANTIC_ROOT/kavrin.dat" "$staging/"
   # Windows wants CR LF in a text file it opens in Notepad.
   sed 's/$/\r/' "$BREVANTIC_ROOT/packaging/windows-readme.txt" >"$staging/README.txt"
+  sed 's/$/\r/' "$BREVANTIC_ROOT/LICENSE" >"$staging/LICENSE.txt"
   (cd "$out/package" && zip -q -X -r "$out/brevantic-intro-windows.zip" brevantic-intro)
   echo "$out/brevantic-intro-windows.zip"
 fi

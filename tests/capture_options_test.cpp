@@ -30,7 +30,8 @@ TEST(CaptureOptions, DefaultsWithOnlyTheFolder) {
   ASSERT_EQ(p.outcome, command_line_action::run) << p.error;
   EXPECT_EQ(p.options.output_directory, "out");
   EXPECT_EQ(p.options.frames, 3600);
-  EXPECT_EQ(p.options.depth, 24);
+  EXPECT_EQ(p.options.offered_depths, (std::vector<int>{24, 16}));
+  EXPECT_EQ(p.options.layout16, platform::pixel_layout::rgb565);
   EXPECT_EQ(p.options.refresh_hz, 60);
   EXPECT_TRUE(p.options.events.empty());
   EXPECT_TRUE(p.options.video_path.empty());
@@ -44,7 +45,8 @@ TEST(CaptureOptions, EveryOptionAndRepeatedInputInOrder) {
                     "--click", "9", "--key", "12:escape", "--video", "show.mp4", "out"});
   ASSERT_EQ(p.outcome, command_line_action::run) << p.error;
   EXPECT_EQ(p.options.frames, 300);
-  EXPECT_EQ(p.options.depth, 555);
+  EXPECT_EQ(p.options.offered_depths, std::vector<int>{16});
+  EXPECT_EQ(p.options.layout16, platform::pixel_layout::rgb555);
   EXPECT_EQ(p.options.refresh_hz, 144);
   EXPECT_EQ(p.options.video_path, "show.mp4");
   ASSERT_EQ(p.options.events.size(), 3u);
@@ -92,7 +94,35 @@ TEST(CaptureOptions, AFolderNamedLikeAnOptionAfterTheDoubleDash) {
   parsed p = parse({"--depth", "16", "--", "--frames"});
   ASSERT_EQ(p.outcome, command_line_action::run) << p.error;
   EXPECT_EQ(p.options.output_directory, "--frames");
-  EXPECT_EQ(p.options.depth, 16);
+  EXPECT_EQ(p.options.offered_depths, std::vector<int>{16});
+}
+
+// --depth is the old spelling of --depths and --16bit-layout together: each of its values sets
+// both as the new options do, and of the two spellings the one given last wins.
+TEST(CaptureOptions, TheOldDepthSpellingSetsWhatTheDisplaysOptionsSet) {
+  struct spelling_case {
+    std::vector<const char *> old_spelling, new_spelling;
+  };
+  const spelling_case cases[] = {
+      {{"--depth", "24"}, {"--depths", "24"}},
+      {{"--depth", "16"}, {"--depths", "16"}},
+      {{"--depth", "555"}, {"--depths", "16", "--16bit-layout", "555"}},
+      {{"--16bit-layout", "555", "--depth", "16"}, {"--depths", "16"}},
+      {{"--depth", "555", "--16bit-layout", "565"}, {"--depths", "16"}},
+      {{"--depths", "16", "--depth", "24"}, {"--depths", "24"}},
+      {{"--depth", "24", "--depths", "24,16"}, {}},
+  };
+  for (const spelling_case &c : cases) {
+    std::vector<const char *> old_arguments = c.old_spelling, new_arguments = c.new_spelling;
+    old_arguments.push_back("out");
+    new_arguments.push_back("out");
+    parsed old_parsed = parse(old_arguments), new_parsed = parse(new_arguments);
+    SCOPED_TRACE(::testing::PrintToString(old_arguments));
+    ASSERT_EQ(old_parsed.outcome, command_line_action::run) << old_parsed.error;
+    ASSERT_EQ(new_parsed.outcome, command_line_action::run) << new_parsed.error;
+    EXPECT_EQ(old_parsed.options.offered_depths, new_parsed.options.offered_depths);
+    EXPECT_EQ(old_parsed.options.layout16, new_parsed.options.layout16);
+  }
 }
 
 TEST(CaptureOptions, HelpAndVersionWhereverTheyStand) {
@@ -176,6 +206,8 @@ TEST(CaptureOptions, EveryOptionRefusesEmptyNegativeHugeNonNumericAndOverlongVal
   const option_case cases[] = {
       {"--frames", {"", "-1", "1000001", "99999999999999999999", "many", overlong_number}},
       {"--depth", {"", "-24", "2400000000", "deep", overlong_number}},
+      {"--depths", {"", "-24", "2400000000", "deep", overlong_number}},
+      {"--16bit-layout", {"", "-565", "5650000000", "wide", overlong_number}},
       {"--refresh", {"", "-60", "1000000", "fast", overlong_number}},
       {"--key", {"", "-5:space", "99999999999:space", "five:space", overlong_number + ":space"}},
       {"--click", {"", "-5", "99999999999", "five", overlong_number}},

@@ -23,7 +23,9 @@
 #include <set>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/mount.h>
+#include <sys/pidfd.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -309,6 +311,48 @@ TEST(CaptureProgram, EveryFlipAsTheDisplayShowedItAtEachDepth) {
   }
 }
 
+// Every file of a folder and the folders below it, by name relative to it, with its bytes.
+std::map<std::string, std::string> files_in(const std::string &folder) {
+  std::map<std::string, std::string> files;
+  std::error_code ignored;
+  for (const fs::directory_entry &entry : fs::recursive_directory_iterator(folder, ignored))
+    if (entry.is_regular_file())
+      files[fs::relative(entry.path(), folder).string()] = read_file(entry.path().string());
+  return files;
+}
+
+// The old spelling of the display's depth gives the files the display's own options give, byte
+// for byte: the frames, the sound and the log.
+TEST(CaptureProgram, TheOldDepthSpellingRecordsTheSameFiles) {
+  struct spelling_case {
+    std::vector<std::string> old_spelling, new_spelling;
+  };
+  const spelling_case cases[] = {
+      {{"--depth", "24"}, {}},
+      {{"--depth", "16"}, {"--depths", "16"}},
+      {{"--depth", "555"}, {"--depths", "16", "--16bit-layout", "555"}},
+  };
+  for (const spelling_case &c : cases) {
+    SCOPED_TRACE(c.old_spelling[1]);
+    std::string folder = folder_with_music();
+    std::vector<std::string> old_arguments = {"--frames", "150", "--refresh", "75"};
+    std::vector<std::string> new_arguments = old_arguments;
+    old_arguments.insert(old_arguments.end(), c.old_spelling.begin(), c.old_spelling.end());
+    new_arguments.insert(new_arguments.end(), c.new_spelling.begin(), c.new_spelling.end());
+    old_arguments.push_back("old");
+    new_arguments.push_back("new");
+    program_run old_run = run_capture(folder, old_arguments);
+    program_run new_run = run_capture(folder, new_arguments);
+    ASSERT_EQ(old_run.status, 0) << old_run.err;
+    ASSERT_EQ(new_run.status, 0) << new_run.err;
+    std::map<std::string, std::string> old_files = files_in(folder + "/old"),
+                                       new_files = files_in(folder + "/new");
+    EXPECT_EQ(old_files.size(), 152u) << "150 frames, the sound and the log";
+    EXPECT_TRUE(old_files == new_files);
+    remove_tree(folder);
+  }
+}
+
 // Frame k begins in the WAV at its vertical blank's time from the first flip's, and the WAV
 // ends when the last frame does: one blank after the last flip.
 TEST(CaptureProgram, TheSoundLastsAsLongAsTheFramesAtAnyRefresh) {
@@ -458,11 +502,15 @@ std::vector<pid_t> children_named(pid_t parent, const std::string &name) {
   return found;
 }
 
-// Whether a process of that id runs (a zombie has ended).
-bool process_runs(pid_t process) {
-  std::string stat = read_file("/proc/" + std::to_string(process) + "/stat");
-  std::size_t close = stat.rfind(')');
-  return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z';
+// A process, held by a descriptor of its own rather than by its id: once it has ended and been
+// reaped the system may give its id to a new process, and soon when another test sets
+// /proc/sys/kernel/ns_last_pid to recycle ids. -1 when the process cannot be held.
+int hold_process(pid_t process) { return ::pidfd_open(process, 0); }
+
+// Whether the held process has ended (a zombie has).
+bool held_process_ended(int held) {
+  pollfd ended{held, POLLIN, 0};
+  return ::poll(&ended, 1, 0) == 1 && (ended.revents & POLLIN) != 0;
 }
 
 // Stopped by a signal, with ffmpeg, the frame writers and the sound all under way, the capture
@@ -486,11 +534,15 @@ TEST(CaptureProgram, ASignalEndsTheCaptureAndItsFfmpegLeavingNothingPartial) {
                  fs::exists(folder + "/out/.partial-music.wav") && ffmpeg.size() == 1;
         },
         std::chrono::seconds(60));
+    // Held while it is the capture's child, which the capture has not reaped: still that ffmpeg.
+    int held_ffmpeg = under_way ? hold_process(ffmpeg[0]) : -1;
     ::kill(capture, signal);
     program_run run = wait_for_capture(capture, folder);
     ASSERT_TRUE(under_way) << run.err;
+    ASSERT_GE(held_ffmpeg, 0) << std::strerror(errno);
     // ffmpeg ended with the capture, not after it: it was stopped, not left to its pipes' end.
-    EXPECT_FALSE(process_runs(ffmpeg[0])) << "ffmpeg outlived the capture";
+    EXPECT_TRUE(held_process_ended(held_ffmpeg)) << "ffmpeg outlived the capture";
+    ::close(held_ffmpeg);
     EXPECT_EQ(run.status, 128 + signal) << run.err;
     std::string last_line = run.err.substr(run.err.rfind('\n', run.err.size() - 2) + 1);
     EXPECT_EQ(last_line, std::string("brevantic-capture: stopped by ") + name +

@@ -94,6 +94,7 @@ TEST(ManPages, NameTheBuildsVersion) {
 struct table_row {
   std::vector<std::string> options;
   std::string variable;
+  std::string default_cell; // the last cell, as written
 };
 
 std::vector<std::string> code_spans(const std::string &cell) {
@@ -111,12 +112,13 @@ std::vector<std::string> code_spans(const std::string &cell) {
   return spans;
 }
 
-std::vector<table_row> settings_table(const std::string &page) {
+std::vector<table_row> settings_table(const std::string &page,
+                                      const std::string &heading = "| Option | Variable |") {
   std::istringstream lines(page);
   std::vector<table_row> rows;
   bool in_table = false;
   for (std::string line; std::getline(lines, line);) {
-    if (line.rfind("| Option | Variable |", 0) == 0) {
+    if (line.rfind(heading, 0) == 0) {
       in_table = true;
       std::getline(lines, line); // the separator row
       continue;
@@ -129,14 +131,27 @@ std::vector<table_row> settings_table(const std::string &page) {
     std::size_t first_end = line.find(" | ", 2);
     std::size_t second_end = line.find(" | ", first_end + 3);
     std::vector<std::string> variable = code_spans(line.substr(first_end, second_end - first_end));
-    rows.push_back(
-        {code_spans(line.substr(2, first_end - 2)), variable.empty() ? "" : variable[0]});
+    // The default is the last cell: between the last two "|" that no "\\" escapes, trimmed.
+    std::vector<std::size_t> bars;
+    for (std::size_t i = 0; i < line.size(); ++i)
+      if (line[i] == '|' && (i == 0 || line[i - 1] != '\\'))
+        bars.push_back(i);
+    std::string default_cell;
+    if (bars.size() >= 2) {
+      default_cell =
+          line.substr(bars[bars.size() - 2] + 1, bars.back() - bars[bars.size() - 2] - 1);
+      default_cell.erase(0, default_cell.find_first_not_of(' '));
+      default_cell.erase(default_cell.find_last_not_of(' ') + 1);
+    }
+    rows.push_back({code_spans(line.substr(2, first_end - 2)), variable.empty() ? "" : variable[0],
+                    default_cell});
   }
   return rows;
 }
 
 // The settings tables of the README and of docs/running.md list the intro's options in its
-// rows' order, spelled as --help spells them, each beside the variable of the setting it sets;
+// rows' order, spelled as --help spells them, each beside the variable of the setting it sets
+// and, where the setting's value is given with the option, the default its row says;
 // --help and --version, which set nothing, are named on the page instead.
 TEST(OptionTables, ListTheIntrosOptionsWithTheirVariables) {
   const auto &settings = desktop::intro_setting_rows();
@@ -158,10 +173,36 @@ TEST(OptionTables, ListTheIntrosOptionsWithTheirVariables) {
           if (entry.row >= 0 && platform::option_spelled(entry) == option) {
             const char *variable = settings[entry.row].variable;
             EXPECT_EQ(row.variable, variable ? variable : "") << option;
+            const std::string said = platform::default_said(settings[entry.row]);
+            if (!entry.fixed_value && !said.empty())
+              EXPECT_EQ(row.default_cell, "`" + said + "`") << option;
           }
       }
     EXPECT_EQ(listed, expected);
   }
+}
+
+// The capture's table of options in docs/recording.md gives each option's default as its row
+// says it: a value in a code span, words as they are.
+TEST(OptionTables, GiveTheCapturesDefaultsAsItsRowsSayThem) {
+  const auto &rows = capture::capture_option_rows();
+  const std::string page =
+      test_support::read_file(std::string(BREVANTIC_SOURCE_DIR) + "/docs/recording.md");
+  std::size_t defaults = 0;
+  for (const table_row &listed : settings_table(page, "| Option | Meaning | Default |")) {
+    if (listed.options.empty())
+      continue;
+    const std::string name = listed.options[0].substr(2, listed.options[0].find(' ') - 2);
+    for (const auto &row : rows)
+      if (row.option && name == row.option) {
+        const std::string said = platform::default_said(row);
+        const std::string expected =
+            said.find(' ') == std::string::npos && !said.empty() ? "`" + said + "`" : said;
+        EXPECT_EQ(listed.default_cell, expected) << name;
+        defaults += !said.empty();
+      }
+  }
+  EXPECT_GE(defaults, 6u) << "the table's rows were not found";
 }
 
 } // namespace

@@ -32,6 +32,8 @@ for file in usr/bin/brevantic-intro usr/bin/brevantic-capture usr/share/brevanti
   usr/share/man/man6/brevantic-intro.6.gz usr/share/man/man1/brevantic-capture.1.gz; do
   [ -f "$root/$file" ] || fail "$file is not in the package"
 done
+cmp -s "$root/usr/share/doc/brevantic-intro/copyright" "$(dirname "$0")/../LICENSE" ||
+  fail "the package's copyright file is not the project's LICENSE"
 cmp -s "$root/usr/share/brevantic-intro/kavrin.dat" "$(dirname "$0")/../kavrin.dat" ||
   fail "the packaged music is not kavrin.dat"
 # A 32×32 PNG: the signature, then IHDR's width and height.

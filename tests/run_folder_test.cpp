@@ -34,9 +34,9 @@ TEST(RunFolder, TheStateFolderFollowsTheBaseDirectoryRules) {
       {{{"XDG_STATE_HOME", "state"}, {"HOME", "/h"}}, "/h/.local/state/brevantic-intro"},
   };
   for (const auto &[environment, expected] : cases)
-    EXPECT_EQ(platform::intro_state_folder(lookup_in(environment)), expected);
+    EXPECT_EQ(desktop::intro_state_folder(lookup_in(environment)), expected);
   // Without HOME, the account's home folder.
-  std::string from_account = platform::intro_state_folder(lookup_in({}));
+  std::string from_account = desktop::intro_state_folder(lookup_in({}));
   EXPECT_EQ(from_account.rfind('/', 0), 0u) << from_account;
 }
 
@@ -44,7 +44,7 @@ TEST(RunFolder, MissingFoldersAreMadeForTheirOwnerAlone) {
   std::string directory = make_temporary_directory();
   chmod(directory.c_str(), 0755);
   std::string error;
-  ASSERT_TRUE(platform::make_folders(directory + "/a/b/c", error)) << error;
+  ASSERT_TRUE(desktop::make_private_folders(directory + "/a/b/c", error)) << error;
   for (const char *made : {"/a", "/a/b", "/a/b/c"}) {
     struct stat status;
     ASSERT_EQ(stat((directory + made).c_str(), &status), 0) << made;
@@ -53,12 +53,12 @@ TEST(RunFolder, MissingFoldersAreMadeForTheirOwnerAlone) {
   struct stat status;
   stat(directory.c_str(), &status);
   EXPECT_EQ(status.st_mode & 0777, 0755u) << "a folder that was there stays as it was";
-  EXPECT_TRUE(platform::make_folders(directory + "/a/b/c", error)) << "already there";
+  EXPECT_TRUE(desktop::make_private_folders(directory + "/a/b/c", error)) << "already there";
 
   test_support::write_file(directory + "/file", "x");
-  EXPECT_FALSE(platform::make_folders(directory + "/file/d", error));
+  EXPECT_FALSE(desktop::make_private_folders(directory + "/file/d", error));
   EXPECT_NE(error.find(directory + "/file/d"), std::string::npos) << error;
-  EXPECT_FALSE(platform::make_folders(directory + "/file", error));
+  EXPECT_FALSE(desktop::make_private_folders(directory + "/file", error));
   EXPECT_EQ(error, directory + "/file is not a folder");
   remove_tree(directory);
 }
@@ -66,9 +66,9 @@ TEST(RunFolder, MissingFoldersAreMadeForTheirOwnerAlone) {
 TEST(RunFolder, PathsAndTheInstalledDataFolder) {
   char current[PATH_MAX];
   ASSERT_NE(getcwd(current, sizeof current), nullptr);
-  EXPECT_EQ(platform::absolute_path("stats.txt"), std::string(current) + "/stats.txt");
-  EXPECT_EQ(platform::absolute_path("/tmp/stats.txt"), "/tmp/stats.txt");
-  EXPECT_EQ(platform::absolute_path(""), "");
+  EXPECT_EQ(desktop::absolute_path("stats.txt"), std::string(current) + "/stats.txt");
+  EXPECT_EQ(desktop::absolute_path("/tmp/stats.txt"), "/tmp/stats.txt");
+  EXPECT_EQ(desktop::absolute_path(""), "");
   // Found from the executable's own folder, its path made plain; none in a build folder.
   EXPECT_EQ(program::installed_data_folder("../share/brevantic-intro"), "");
   EXPECT_EQ(program::installed_data_folder(".."), std::string(BREVANTIC_BINARY_DIR) + "/");
@@ -92,8 +92,9 @@ std::string run_folder_from(const std::string &start, bool state_folder_asked,
         if (chdir(start.c_str()) != 0)
           return 2;
         std::string complaints;
-        std::vector<std::string> folders = platform::enter_run_folder(
-            state_folder_asked, lookup_in(environment), "/data", complaints);
+        const std::string started_in = desktop::current_folder();
+        desktop::enter_log_folder(state_folder_asked, lookup_in(environment), complaints);
+        std::vector<std::string> folders = desktop::music_folders(started_in, "/data");
         char current[PATH_MAX];
         std::string result = getcwd(current, sizeof current) ? current : "?";
         result += "|";

@@ -1,6 +1,9 @@
 // The SDL host on a real X server (Xvfb): the window, what reaches the screen, and input.
+#include "host/picture_place.h"
+#include "host/pixel_conversion.h"
 #include "host/sdl/sdl_host.h"
 #include "host/sdl/sdl_input.h"
+#include "host/vertical_blanks.h"
 #include "support/files.h"
 #include "support/xvfb_server.h"
 #include "support/xvfb_suite.h"
@@ -56,56 +59,6 @@ TEST(SdlHostTimeline, TheNextBlankIsTheFirstOnTheSteadyTimelineAfterNow) {
         << c.hz << " Hz at " << c.now_ns << " ns";
   }
   EXPECT_EQ(platform::next_vertical_blank(origin, origin - 5s, 60), origin);
-}
-
-TEST(SdlHostScale, TheDisplayGrowsByTheLargestWholeMultipleThatFits) {
-  struct scale_case {
-    int output_width, output_height, expected;
-  };
-  const scale_case cases[] = {
-      {1024, 768, 3}, {1920, 1080, 4}, {2560, 1440, 6}, {1280, 1024, 4},
-      {640, 480, 2},  {320, 240, 1},   {319, 240, 1},   {100, 100, 1},
-  };
-  for (const scale_case &c : cases)
-    EXPECT_EQ(platform::whole_scale_to_fit(c.output_width, c.output_height, 320, 240), c.expected)
-        << c.output_width << "x" << c.output_height;
-}
-
-// Where the picture lies for each way of scaling: whole multiples centred, or the largest 4:3
-// centred with the whole multiple each pixel becomes before it is filtered down.
-TEST(SdlHostScale, ThePicturesSizeAndPlaceForEachMode) {
-  using platform::scaling_mode;
-  struct place_case {
-    scaling_mode mode;
-    int output_width, output_height;
-    platform::picture_place expected; // x, y, width, height, block
-  };
-  const place_case cases[] = {
-      {scaling_mode::whole, 1920, 1080, {320, 60, 1280, 960, 4}},
-      {scaling_mode::whole, 1366, 768, {203, 24, 960, 720, 3}},
-      {scaling_mode::whole, 3840, 2160, {480, 0, 2880, 2160, 9}},
-      {scaling_mode::whole, 320, 240, {0, 0, 320, 240, 1}},
-      {scaling_mode::whole, 300, 200, {-10, -20, 320, 240, 1}}, // too small: centred, cut
-      {scaling_mode::sharp, 1920, 1080, {240, 0, 1440, 1080, 5}},
-      {scaling_mode::sharp, 3840, 2160, {480, 0, 2880, 2160, 9}}, // exactly 9x: no filtering
-      {scaling_mode::sharp, 1280, 960, {0, 0, 1280, 960, 4}},
-      {scaling_mode::sharp, 1366, 768, {171, 0, 1024, 768, 4}},
-      {scaling_mode::sharp, 2560, 1600, {213, 0, 2133, 1600, 7}}, // 2133.3 wide: rounded
-      {scaling_mode::sharp, 2532, 1170, {486, 0, 1560, 1170, 5}},
-      {scaling_mode::sharp, 1000, 2000, {0, 625, 1000, 750, 4}}, // taller than wide
-      {scaling_mode::sharp, 1001, 2000, {0, 625, 1000, 750, 4}}, // no 750.75 rows
-      {scaling_mode::sharp, 641, 481, {0, 0, 640, 480, 2}},
-      {scaling_mode::sharp, 160, 120, {0, 0, 160, 120, 1}}, // smaller: filtered down
-      {scaling_mode::sharp, 1, 1, {0, 0, 1, 1, 1}},
-  };
-  for (const place_case &c : cases) {
-    platform::picture_place got =
-        platform::place_picture(c.mode, c.output_width, c.output_height, 320, 240);
-    EXPECT_EQ(got, c.expected) << (c.mode == scaling_mode::sharp ? "sharp " : "whole ")
-                               << c.output_width << "x" << c.output_height << ": got " << got.x
-                               << "," << got.y << " " << got.width << "x" << got.height << " from "
-                               << got.block << "x";
-  }
 }
 
 // The sharp picture against a reference in floating point, from pictures of random colours:

@@ -17,15 +17,7 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 roots=${BREVANTIC_ROOTS:-/work/roots}
-mirror=http://deb.debian.org/debian
 mkdir -p "$roots"
-
-one_line="deb $mirror bookworm main"
-deb822="Types: deb
-URIs: $mirror
-Suites: bookworm
-Components: main
-Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg"
 layouts=(one-line one-line-with-deb-src deb822 deb822-with-deb-src)
 step='
     set -e
@@ -55,8 +47,20 @@ for layout in "${layouts[@]}"; do
   if [ -n "${BREVANTIC_PRISTINE_ROOT:-}" ]; then
     cp -a "$BREVANTIC_PRISTINE_ROOT" "$root"
   else
-    debootstrap --variant=minbase bookworm "$root" "$mirror" >/dev/null
+    debootstrap --variant=minbase bookworm "$root" >/dev/null
   fi
+  # The mirror debootstrap chose (its own default), as the one-line sources.list it wrote names it.
+  mirror=$(awk '$1 == "deb" { print $2; exit }' "$root/etc/apt/sources.list")
+  if [ -z "$mirror" ]; then
+    echo "$layout: FAILED: no deb entry in the new root's sources.list" >&2
+    exit 1
+  fi
+  one_line="deb $mirror bookworm main"
+  deb822="Types: deb
+URIs: $mirror
+Suites: bookworm
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg"
   rm -rf "$root"/var/lib/apt/lists/* "$root"/etc/apt/sources.list "$root"/etc/apt/sources.list.d/*
   case $layout in
   one-line) echo "$one_line" >"$root/etc/apt/sources.list" ;;

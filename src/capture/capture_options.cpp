@@ -66,38 +66,48 @@ bool usable_path(const std::string &text) {
   return true;
 }
 
+// The old spelling of the display's depth, one option for what --depths and --16bit-layout say:
+// 24 offers 24 bits alone, 16 offers 16 bits (5-6-5) alone, 555 offers 16 bits in 5-5-5.
+bool parse_old_depth(const std::string &text, capture_options &options) {
+  if (text == "24")
+    options.offered_depths = {24};
+  else if (text == "16" || text == "555")
+    options.offered_depths = {16};
+  else
+    return false;
+  if (text != "24")
+    options.layout16 =
+        text == "555" ? platform::pixel_layout::rgb555 : platform::pixel_layout::rgb565;
+  return true;
+}
+
+// A number setting's value as --help says it.
+template <int capture_options::*member> std::string number_said(const capture_options &options) {
+  return std::to_string(options.*member);
+}
+
 std::vector<row> make_rows() {
-  return {
+  std::vector<row> rows = {
       {.option = "frames",
        .value_name = "N",
        .help = "stop after N flips, or earlier where the run ends",
        .expected = "a number of flips from " + flip_range.said(),
-       .fallback = "3600",
+       .said = number_said<&capture_options::frames>,
        .parse = [](const std::string &text,
                    capture_options &options) { return flip_range.parse(text, options.frames); }},
+  };
+  // The display's rows, as the intro has them; the capture reads no variables.
+  for (row &display : platform::display_setting_rows<capture_options>()) {
+    display.variable = nullptr;
+    rows.push_back(std::move(display));
+  }
+  std::vector<row> capture_rows = {
       {.option = "depth",
        .value_name = "D",
-       .help = "the display's depth: 24, 16 (5-6-5) or 555 (5-5-5)",
+       .help = "the old spelling of the display's depth: 24 is --depths 24, 16 is --depths 16, "
+               "555 is --depths 16 --16bit-layout 555",
        .expected = "24, 16 or 555",
-       .fallback = "24",
-       .parse =
-           [](const std::string &text, capture_options &options) {
-             for (int depth : {24, 16, 555})
-               if (std::to_string(depth) == text) {
-                 options.depth = depth;
-                 return true;
-               }
-             return false;
-           }},
-      {.option = "refresh",
-       .value_name = "HZ",
-       .help = "the display's refresh, " + platform::refresh_range.said(),
-       .expected = "a refresh rate in Hz from " + platform::refresh_range.said(),
-       .fallback = "60",
-       .parse =
-           [](const std::string &text, capture_options &options) {
-             return platform::parse_refresh(text, options.refresh_hz);
-           }},
+       .parse = parse_old_depth},
       {.option = "key",
        .value_name = "FLIP:KEY",
        .help = "press Space or Escape as flip FLIP is shown",
@@ -135,7 +145,7 @@ std::vector<row> make_rows() {
        .help = "each display pixel an NxN block of the video, " + scale_range.said() +
                "; 4 gives 1280x960 for video sites",
        .expected = "a scale from " + scale_range.said(),
-       .fallback = "2",
+       .said = number_said<&capture_options::video_scale>,
        .parse =
            [](const std::string &text, capture_options &options) {
              return scale_range.parse(text, options.video_scale);
@@ -162,10 +172,17 @@ std::vector<row> make_rows() {
        .value_name = "N",
        .help = "encode the PNG frames on N threads, " + thread_range.said(),
        .expected = "a number of threads from " + thread_range.said(),
-       .fallback = "one for each processor",
+       .said =
+           [](const capture_options &options) {
+             return options.threads == 0 ? std::string("one for each processor")
+                                         : std::to_string(options.threads);
+           },
        .parse = [](const std::string &text,
                    capture_options &options) { return thread_range.parse(text, options.threads); }},
   };
+  for (row &capture_row : capture_rows)
+    rows.push_back(std::move(capture_row));
+  return rows;
 }
 
 bool option_given(const platform::command_line_reading &reading, const char *option) {
@@ -221,7 +238,8 @@ platform::command_line_reading read_capture_options(const std::vector<std::strin
 }
 
 std::string capture_usage() {
-  return "Usage: brevantic-capture [--frames N] [--depth 24|16|555] [--refresh HZ]\n"
+  return "Usage: brevantic-capture [--frames N] [--refresh HZ] [--depths LIST]\n"
+         "                         [--16bit-layout 565|555] [--depth 24|16|555]\n"
          "                         [--key FLIP:space|escape]... [--click FLIP]...\n"
          "                         [--video FILE [--scale N | --size WxH] [--no-frames]]\n"
          "                         [--threads N] OUTDIR\n"

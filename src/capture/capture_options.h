@@ -2,6 +2,7 @@
 #pragma once
 
 #include "host/command_line.h"
+#include "host/display_settings.h"
 
 #include <string>
 #include <vector>
@@ -13,10 +14,10 @@ struct scripted_event {
   enum { space, escape, click } what = space;
 };
 
-struct capture_options {
+// The display's settings are the intro's own (its refresh, the depths it offers and its 16-bit
+// layout), given by the same options.
+struct capture_options : platform::display_settings {
   int frames = 3600; // the capture stops after this many flips
-  int depth = 24;    // 24, 16 (5-6-5) or 555 (16 bits, 5-5-5)
-  int refresh_hz = 60;
   std::vector<scripted_event> events;
   std::string video_path; // empty: no video
   int video_scale = 2;    // each display pixel a block of this many video pixels a side

@@ -20,7 +20,7 @@ std::string cannot_write(const std::string &path) {
 }
 
 // Makes the output folder and, when frames are written, its frames folder.
-bool make_folders(outputs &out) {
+bool make_output_folders(outputs &out) {
   std::error_code error;
   for (const std::string &folder : {out.layout.output, out.layout.frames}) {
     if (folder == out.layout.frames && !out.frames_on)
@@ -55,7 +55,7 @@ video_frame chosen_video_frame(const capture_options &options) {
 
 bool open_all(outputs &out, const capture_options &options, std::uint32_t microseconds_per_blank,
               const std::string &ffmpeg) {
-  if (!make_folders(out) || (out.video_on && !video_can_be_written(out)))
+  if (!make_output_folders(out) || (out.video_on && !video_can_be_written(out)))
     return false;
   register_partial_folder(out.layout.output);
   register_partial_folder(out.layout.frames);

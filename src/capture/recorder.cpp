@@ -1,6 +1,6 @@
 #include "capture/recorder.h"
 #include "host/key_messages.h"
-#include "host/screen.h"
+#include "host/pixel_conversion.h"
 #include "host/vertical_blanks.h"
 
 #include <algorithm>
@@ -13,14 +13,11 @@ std::int64_t sound_frame_at(std::uint64_t microseconds) {
   return platform::sound_frames_in(microseconds, platform::intro_sound_rate);
 }
 
-void stop_recording(recording &recorded) {
-  recorded.stopped = true;
-  recorded.sound_end = recorded_sound_frames(recorded);
-}
+void stop_recording(recording &recorded) { recorded.sound_end = recorded_sound_frames(recorded); }
 
 void record_flip(recording &recorded, outputs &out, const platform::pixel_buffer &front,
                  std::uint64_t microseconds) {
-  if (recorded.stopped)
+  if (recording_stopped(recorded))
     return;
   // The flip shows at the vertical blank it waited for.
   const platform::blank_timeline blanks = platform::period_timeline(recorded.blank_microseconds);
@@ -51,7 +48,7 @@ void record_sound(recording &recorded, outputs &out, const std::int16_t *stereo,
   if (recorded.flips == 0)
     return;
   std::int64_t take = frames;
-  if (recorded.sound_end >= 0)
+  if (recording_stopped(recorded))
     take = std::min<std::int64_t>(take, recorded.sound_end - out.wav.frames);
   if (take > 0)
     write_sound(out, stereo, take);
@@ -82,9 +79,8 @@ platform::virtual_host_settings recording_host_settings(const capture_options &o
   platform::virtual_host_settings settings;
   recorded.blank_microseconds = platform::microseconds_per_blank(options.refresh_hz);
   recorded.frames_wanted = options.frames;
-  settings.offered_depths = {options.depth == 24 ? 24 : 16};
-  settings.layout16 =
-      options.depth == 555 ? platform::pixel_layout::rgb555 : platform::pixel_layout::rgb565;
+  settings.offered_depths = options.offered_depths;
+  settings.layout16 = options.layout16;
   settings.microseconds_per_vblank = recorded.blank_microseconds;
   settings.sound_device = true;
   settings.mixing = platform::sound_mixing::in_step;

@@ -20,9 +20,10 @@ struct recording {
   int frames_wanted = 0;
   int flips = 0;
   std::uint64_t first_blank = 0, last_blank = 0; // microseconds of the clock
-  bool stopped = false;                          // the last flip is recorded, or a write failed
-  std::int64_t sound_end = -1;   // the sound's length in frames, once the last flip is known
-  std::vector<std::uint8_t> rgb; // the last flip's picture
+  // The sound's length in frames, once the recording has stopped (its last flip is recorded, or a
+  // write failed); -1 while it goes on.
+  std::int64_t sound_end = -1;
+  std::vector<std::uint8_t> rgb;          // the last flip's picture
   std::vector<std::string> message_boxes; // what the intro's boxes said, as the capture says it
   progress line;
 };
@@ -31,6 +32,9 @@ struct recording {
 // recorded into `recorded` and written to `out`, which live as long as the host.
 platform::virtual_host_settings recording_host_settings(const capture_options &options,
                                                         recording &recorded, outputs &out);
+
+// Whether the recording has stopped: nothing more is recorded of the run.
+inline bool recording_stopped(const recording &recorded) { return recorded.sound_end >= 0; }
 
 // The seconds of show recorded.
 double recorded_show_seconds(const recording &recorded);

@@ -55,8 +55,10 @@ void give_the_intro_its_music(const std::string &started_in) {
   xm::set_search_folders(folders);
 }
 
-// Makes the folder the intro runs in and enters it; empty with `error` said when it cannot.
-std::string enter_run_folder(const output_layout &layout, std::string &error) {
+// Makes the capture's working folder, the one the intro runs in, and enters it. When it cannot be
+// made: empty, with `error` said. When it is made and cannot be entered: the folder, for the
+// caller to remove, with `error` said.
+std::string enter_working_folder(const output_layout &layout, std::string &error) {
   std::string folder = run_folder_pattern(layout);
   if (!::mkdtemp(folder.data())) {
     error = "cannot make a working folder in " + layout.output + ": " + std::strerror(errno);
@@ -96,8 +98,8 @@ int finish(const std::string &started_in, const std::string &run_folder, int res
   // Whatever the run did not mix up to the end of the last frame was silence: it stopped its
   // music right after that frame.
   finish_outputs(g_outputs,
-                 g_recording.sound_end >= 0 ? g_recording.sound_end
-                                            : recorded_sound_frames(g_recording),
+                 recording_stopped(g_recording) ? g_recording.sound_end
+                                                : recorded_sound_frames(g_recording),
                  run_failed ? output_ending::video_stopped : output_ending::complete);
   show_progress(g_recording.line, g_recording.flips, recorded_show_seconds(g_recording), true);
   // Every path from here on is absolute: a failed return to the starting folder is said, and the
@@ -140,7 +142,7 @@ int run_capture(const capture_options &options) {
                     platform::microseconds_per_blank(options.refresh_hz), ffmpeg))
     return fail(g_outputs.failure);
   std::string error;
-  const std::string run_folder = enter_run_folder(layout, error);
+  const std::string run_folder = enter_working_folder(layout, error);
   if (!error.empty()) {
     finish_outputs(g_outputs, 0, output_ending::abandoned);
     remove_run_folder(run_folder);

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "capture/bounded_queue.h"
-#include "host/screen.h"
+#include "host/picture_place.h"
 
 #include <cstdint>
 #include <string>

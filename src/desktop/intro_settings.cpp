@@ -11,7 +11,8 @@ std::vector<row> make_rows() {
   std::vector<row> rows = {
       {.variable = "BREVANTIC_WINDOWED",
        .expected = "0 or 1",
-       .fallback = "0",
+       .said =
+           [](const intro_settings &settings) { return platform::flag_said(settings.windowed); },
        .parse =
            [](const std::string &text, intro_settings &settings) {
              return platform::parse_flag(text, settings.windowed);
@@ -22,7 +23,7 @@ std::vector<row> make_rows() {
   rows.push_back(
       {.variable = "BREVANTIC_VSYNC",
        .expected = "0 or 1",
-       .fallback = "1",
+       .said = [](const intro_settings &settings) { return platform::flag_said(settings.vsync); },
        .parse = [](const std::string &text,
                    intro_settings &settings) { return platform::parse_flag(text, settings.vsync); },
        .fixed = {
@@ -74,10 +75,11 @@ std::string intro_usage() {
          "\n" +
          platform::options_help(platform::options_of(intro_setting_rows()), 24) +
          "\n"
-         "An option wins over its variable. The music is kavrin.dat from the current\n"
-         "folder, else the installed one. The run log, kavrin.log, is written into the\n"
-         "current folder, or into $XDG_STATE_HOME/brevantic-intro (by default\n"
-         "~/.local/state/brevantic-intro) when the current folder cannot be written.\n";
+         "An option wins over its variable. The intro runs in the current folder, or in\n"
+         "$XDG_STATE_HOME/brevantic-intro (by default ~/.local/state/brevantic-intro) when\n"
+         "that folder cannot be written or with --state-folder, and writes its run log,\n"
+         "kavrin.log, there. The music is kavrin.dat from the folder it runs in, else from\n"
+         "the folder it was started in, else the installed one.\n";
 }
 
 } // namespace desktop

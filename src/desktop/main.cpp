@@ -48,7 +48,7 @@ int main(int argc, char **argv) {
     return *status;
   std::fputs(complaints.c_str(), stderr);
   // Named from the folder the program was started in, wherever the run then goes.
-  settings.frame_stats_file = platform::absolute_path(settings.frame_stats_file);
+  settings.frame_stats_file = desktop::absolute_path(settings.frame_stats_file);
 
   platform::sdl_host host(settings);
   std::string error;
@@ -59,9 +59,10 @@ int main(int argc, char **argv) {
   platform::set_current_host(&host);
 
   complaints.clear();
-  xm::set_search_folders(platform::enter_run_folder(settings.state_folder, environment_variable,
-                                                    program::installed_data_folder(), complaints));
+  const std::string started_in = desktop::current_folder();
+  desktop::enter_log_folder(settings.state_folder, environment_variable, complaints);
   std::fputs(complaints.c_str(), stderr);
+  xm::set_search_folders(desktop::music_folders(started_in, program::installed_data_folder()));
 
   platform::set_resources(platform::embedded_resources, platform::embedded_resource_count);
   if (const platform::resource *icon = platform::find_resource("ICON", "IDI_MAIN_ICON"))

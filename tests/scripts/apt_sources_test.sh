@@ -8,38 +8,39 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
 
-one_line='# deb http://deb.debian.org/debian bookworm contrib
-deb http://deb.debian.org/debian bookworm main
-deb [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] http://deb.debian.org/debian-security bookworm-security main
+# The mirror is a placeholder address: the function copies whatever URI an entry names.
+one_line='# deb http://mirror.example/debian bookworm contrib
+deb http://mirror.example/debian bookworm main
+deb [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] http://mirror.example/debian-security bookworm-security main
 deb cdrom:[Debian GNU/Linux 12]/ bookworm main'
-one_line_twins='deb-src http://deb.debian.org/debian bookworm main
-deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] http://deb.debian.org/debian-security bookworm-security main'
+one_line_twins='deb-src http://mirror.example/debian bookworm main
+deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] http://mirror.example/debian-security bookworm-security main'
 deb822='# Debian 12
 Types: deb
-URIs: http://deb.debian.org/debian
+URIs: http://mirror.example/debian
 Suites: bookworm bookworm-updates
 Components: main
 Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
 
 Types: deb
-URIs: http://deb.debian.org/debian-security
+URIs: http://mirror.example/debian-security
 Suites: bookworm-security
 Components: main
 Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg'
 deb822_twins='# Debian 12
 Types: deb-src
-URIs: http://deb.debian.org/debian
+URIs: http://mirror.example/debian
 Suites: bookworm bookworm-updates
 Components: main
 Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
 
 Types: deb-src
-URIs: http://deb.debian.org/debian-security
+URIs: http://mirror.example/debian-security
 Suites: bookworm-security
 Components: main
 Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg'
 with_sources="$one_line
-deb-src http://deb.debian.org/debian bookworm main"
+deb-src http://mirror.example/debian bookworm main"
 deb822_with_sources=${deb822//Types: deb/Types: deb deb-src}
 other='deb http://packages.example.org/tool bookworm main'
 
@@ -51,7 +52,7 @@ cases=(
   "deb822 stanzas, no deb-src||$deb822||$deb822_twins|0"
   "deb822 stanzas with deb-src||$deb822_with_sources|||0"
   "both layouts, no deb-src|$one_line|$deb822|$one_line_twins|$deb822_twins|0"
-  "no Debian entry at all|# deb http://deb.debian.org/debian bookworm main||||1"
+  "no Debian entry at all|# deb http://mirror.example/debian bookworm main||||1"
 )
 
 check() { # NAME WHAT EXPECTED ACTUAL

@@ -467,6 +467,39 @@ class SharpOnAPhone(SharpScaling):
         self.wait_for_end(page)
 
 
+def table_of_places():
+    """tests/fixtures/picture_places.txt, which the C++ placement's test reads too: (line, sharp,
+    output width, output height, expected x, y, width, height, block, filtered) for each case."""
+    cases = []
+    with open(os.path.join(SOURCE_DIR, 'tests', 'fixtures', 'picture_places.txt')) as file:
+        for line in file:
+            line = line.strip()
+            if not line or line.startswith('#'):
+                continue
+            mode, output, *numbers = line.split()
+            width, height = map(int, output.split('x'))
+            x, y, shown_width, shown_height, block, filtered = map(int, numbers)
+            cases.append((line, mode == 'sharp', width, height,
+                          {'x': x, 'y': y, 'width': shown_width, 'height': shown_height,
+                           'block': block, 'filtered': bool(filtered)}))
+    return cases
+
+
+class ThePagesPlaceOfThePicture(PageTest):
+    """The page places the picture through the web build's export of the C++ placement: the same
+    place for each case of the table the C++ test runs."""
+
+    def test_each_case_of_the_table(self):
+        page = self.open()
+        page.wait_for(lambda: page.js('return brevanticTestHooks.readyAt'), 30, 'the page ready')
+        cases = table_of_places()
+        self.assertGreaterEqual(len(cases), 10)
+        for line, sharp, width, height, expected in cases:
+            got = page.js('return brevanticPage.placePicture(%s, %d, %d, 320, 240)' %
+                          ('true' if sharp else 'false', width, height))
+            self.assertEqual(got, expected, line)
+
+
 class TheSameFramesAsTheTestHost(PageTest):
     """On the virtual clock the page draws exactly what the test host draws."""
 

@@ -4,7 +4,7 @@
 // clock the page's virtual clock keeps), with each message posted as its flip presents, and
 // writes flip_<N>.rgba for each of the comma-separated FLIPS: 320×240 pixels as the bytes R, G,
 // B, 255, as the canvas holds them.
-#include "host/screen.h"
+#include "host/pixel_conversion.h"
 #include "support/whole_run.h"
 
 #include <cstdio>

@@ -113,22 +113,30 @@ std::string options_help(const option_list &options, std::size_t column) {
   return text;
 }
 
+std::string number_list_said(const std::vector<int> &numbers) {
+  std::string said;
+  for (int number : numbers)
+    said += (said.empty() ? "" : ",") + std::to_string(number);
+  return said;
+}
+
 std::string help_with_variable(const std::string &help, const char *variable,
-                               const char *fallback) {
-  if (variable && fallback)
+                               const std::string &fallback) {
+  if (variable && !fallback.empty())
     return help + " (" + variable + ", default " + fallback + ")";
   if (variable)
     return help + " (" + variable + ")";
-  if (fallback)
+  if (!fallback.empty())
     return help + " (default " + fallback + ")";
   return help;
 }
 
-std::string fixed_help(const fixed_option &fixed, const char *variable, const char *fallback) {
+std::string fixed_help(const fixed_option &fixed, const char *variable,
+                       const std::string &fallback) {
   std::string help = fixed.help;
   if (variable)
     help += std::string(" (") + variable + "=" + fixed.value + ")";
-  if (fallback && std::string(fallback) == fixed.value)
+  if (fallback == fixed.value)
     help += ", the default";
   return help;
 }
@@ -248,9 +256,9 @@ std::string option_needs(const std::string &option, const char *needed, const ch
 }
 
 std::string setting_complaint(const char *variable, const std::string &value,
-                              const std::string &expected, const char *fallback) {
+                              const std::string &expected, const std::string &fallback) {
   return complaint(std::string(variable) + "=" + text_for_message(value, "\"") + " is not " +
-                   expected + "; using " + (fallback ? fallback : "none"));
+                   expected + "; using " + (fallback.empty() ? "none" : fallback));
 }
 
 } // namespace platform

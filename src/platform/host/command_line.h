@@ -1,7 +1,9 @@
 // What the programs' settings and command lines share. A setting is one row with everything
-// about it: its option and variable, its value's name, its help, its default, what a valid value
-// is and how one is taken. From a program's rows come getopt_long's table, --help, the reading of
-// the variables and the refusals, through the one reading here.
+// about it: its option and variable, its value's name, its help, how its value is said, what a
+// valid value is and how one is taken. Its default is the settings record's own, written once
+// in the record's initializer: the row says it as it says any value. From a program's rows come
+// getopt_long's table, --help, the reading of the variables and the refusals, through the one
+// reading here.
 #pragma once
 
 #include <cstddef>
@@ -29,7 +31,9 @@ template <typename Settings> struct setting_row {
   const char *value_name = nullptr; // the value's name in --help, such as "HZ"
   std::string help;                 // what --help says; the variable and default are added
   std::string expected;             // what a valid value is: "... is not <expected>"
-  const char *fallback = nullptr;   // the default as --help and complaints say it; null: none
+  // The setting's value in a record as --help and complaints say it; what it says of a record
+  // as it starts is the default. Null: no default is said.
+  std::string (*said)(const Settings &settings) = nullptr;
   bool (*parse)(const std::string &text, Settings &settings) = nullptr;
   std::vector<fixed_option> fixed; // options that give the setting a value of their own
   const char *needs = nullptr;     // the option without which this one is refused
@@ -104,6 +108,9 @@ std::string options_help(const option_list &options, std::size_t column);
 bool parse_whole_number(const std::string &text, int low, int high, int &value);
 // "0" or "1".
 bool parse_flag(const std::string &text, bool &value);
+inline std::string flag_said(bool value) { return value ? "1" : "0"; }
+// Whole numbers separated by commas, as a list setting takes them: "24,16".
+std::string number_list_said(const std::vector<int> &numbers);
 
 // A range of whole numbers, written once where it is checked and where it is said.
 struct number_range {
@@ -125,14 +132,23 @@ std::string option_value_refused(const std::string &name, const std::string &val
                                  const std::string &expected);
 // `option` given without `needed`, which takes `value_name`.
 std::string option_needs(const std::string &option, const char *needed, const char *value_name);
-// The line said of a variable whose value is not valid, naming the default used instead.
+// The line said of a variable whose value is not valid, naming the default used instead (empty:
+// none).
 std::string setting_complaint(const char *variable, const std::string &value,
-                              const std::string &expected, const char *fallback);
+                              const std::string &expected, const std::string &fallback);
 
-// What --help says after a setting's own help: its variable and its default.
-std::string help_with_variable(const std::string &help, const char *variable, const char *fallback);
+// What --help says after a setting's own help: its variable and its default (empty: none).
+std::string help_with_variable(const std::string &help, const char *variable,
+                               const std::string &fallback);
 // The same for an option that gives the setting a value of its own.
-std::string fixed_help(const fixed_option &fixed, const char *variable, const char *fallback);
+std::string fixed_help(const fixed_option &fixed, const char *variable,
+                       const std::string &fallback);
+
+// A row's default as it is said: its value in a record as the record starts; empty when the row
+// says none.
+template <typename Settings> std::string default_said(const setting_row<Settings> &row) {
+  return row.said ? row.said(Settings{}) : std::string();
+}
 
 // A program's table is wrong (a name no row has): said, and the program ends. Tests reach every
 // table, so such a table cannot pass them.
@@ -143,13 +159,13 @@ option_list options_of(const std::vector<setting_row<Settings>> &rows) {
   option_list options;
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const setting_row<Settings> &row = rows[i];
+    const std::string fallback = default_said(row);
     if (row.option)
       options.push_back({row.option, row.short_name, row.value_name,
-                         help_with_variable(row.help, row.variable, row.fallback), int(i),
-                         nullptr});
+                         help_with_variable(row.help, row.variable, fallback), int(i), nullptr});
     for (const fixed_option &fixed : row.fixed)
-      options.push_back({fixed.name, 0, nullptr, fixed_help(fixed, row.variable, row.fallback),
-                         int(i), fixed.value});
+      options.push_back(
+          {fixed.name, 0, nullptr, fixed_help(fixed, row.variable, fallback), int(i), fixed.value});
     if (row.needs) {
       bool found = false;
       for (const setting_row<Settings> &other : rows)
@@ -172,7 +188,7 @@ void read_variables(const std::vector<setting_row<Settings>> &rows,
       continue;
     const char *value = lookup(row.variable);
     if (value && !row.parse(value, settings))
-      complaints += setting_complaint(row.variable, value, row.expected, row.fallback);
+      complaints += setting_complaint(row.variable, value, row.expected, default_said(row));
   }
 }
 

@@ -49,6 +49,14 @@ bool parse_layout16(const std::string &text, pixel_layout &layout) {
   return true;
 }
 
+std::string layout16_said(pixel_layout layout) {
+  return layout == pixel_layout::rgb555 ? "555" : "565";
+}
+
+std::string scaling_said(scaling_mode scaling) {
+  return scaling == scaling_mode::sharp ? "sharp" : "whole";
+}
+
 bool parse_scaling(const std::string &text, scaling_mode &scaling) {
   if (text != "whole" && text != "sharp")
     return false;

@@ -4,7 +4,7 @@
 
 #include "host/command_line.h"
 #include "host/host.h"
-#include "host/screen.h"
+#include "host/picture_place.h"
 
 #include <string>
 #include <vector>
@@ -15,6 +15,12 @@ struct display_settings : display_offer {
   int refresh_hz = default_refresh_hz;
 };
 
+// The display's settings, and how its picture meets a larger screen: for the hosts that show it on
+// one (the SDL host and the page).
+struct screen_settings : display_settings {
+  scaling_mode scaling = scaling_mode::whole;
+};
+
 // The refreshes the emulated display can have, in Hz.
 inline constexpr number_range refresh_range{1, 1000};
 
@@ -22,6 +28,8 @@ bool parse_refresh(const std::string &text, int &refresh_hz);
 // A comma-separated list of 24 and 16, each at most once, spaces around each allowed.
 bool parse_depths(const std::string &text, std::vector<int> &depths);
 bool parse_layout16(const std::string &text, pixel_layout &layout);
+// The layout as the option takes it: "565" or "555".
+std::string layout16_said(pixel_layout layout);
 
 // The display's rows, for any program's settings that include the display's.
 template <typename Settings> std::vector<setting_row<Settings>> display_setting_rows() {
@@ -32,7 +40,7 @@ template <typename Settings> std::vector<setting_row<Settings>> display_setting_
        .help = "the emulated display's refresh, " + refresh_range.said() +
                "; the show's speed follows it",
        .expected = "a refresh rate in Hz from " + refresh_range.said(),
-       .fallback = "60",
+       .said = [](const Settings &settings) { return std::to_string(settings.refresh_hz); },
        .parse = [](const std::string &text,
                    Settings &settings) { return parse_refresh(text, settings.refresh_hz); }},
       {.option = "depths",
@@ -40,7 +48,7 @@ template <typename Settings> std::vector<setting_row<Settings>> display_setting_
        .value_name = "LIST",
        .help = "the depths the display offers at 320x240: 24, 16 or both",
        .expected = "a list of the depths 24 and 16, such as 24,16",
-       .fallback = "24,16",
+       .said = [](const Settings &settings) { return number_list_said(settings.offered_depths); },
        .parse = [](const std::string &text,
                    Settings &settings) { return parse_depths(text, settings.offered_depths); }},
       {.option = "16bit-layout",
@@ -48,7 +56,7 @@ template <typename Settings> std::vector<setting_row<Settings>> display_setting_
        .value_name = "565|555",
        .help = "the 16-bit pixel layout",
        .expected = "565 or 555",
-       .fallback = "565",
+       .said = [](const Settings &settings) { return layout16_said(settings.layout16); },
        .parse = [](const std::string &text,
                    Settings &settings) { return parse_layout16(text, settings.layout16); }},
   };
@@ -56,6 +64,7 @@ template <typename Settings> std::vector<setting_row<Settings>> display_setting_
 
 // whole or sharp.
 bool parse_scaling(const std::string &text, scaling_mode &scaling);
+std::string scaling_said(scaling_mode scaling);
 
 // How the display's picture meets a larger screen, for the hosts that show it on one.
 template <typename Settings> setting_row<Settings> scaling_setting_row() {
@@ -66,10 +75,9 @@ template <typename Settings> setting_row<Settings> scaling_setting_row() {
                   "pixel a square of one size; sharp, the largest 4:3 picture, each pixel a whole "
                   "block filtered down, at most one blended pixel between two",
           .expected = "whole or sharp",
-          .fallback = "whole",
-          .parse = [](const std::string &text, Settings &settings) {
-            return parse_scaling(text, settings.scaling);
-          }};
+          .said = [](const Settings &settings) { return scaling_said(settings.scaling); },
+          .parse = [](const std::string &text,
+                      Settings &settings) { return parse_scaling(text, settings.scaling); }};
 }
 
 } // namespace platform

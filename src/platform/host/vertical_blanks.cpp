@@ -24,4 +24,15 @@ blank_timeline refresh_timeline(int refresh_hz) { return {1'000'000'000, refresh
 
 blank_timeline period_timeline(std::uint64_t period) { return {std::int64_t(period), 1}; }
 
+std::chrono::steady_clock::time_point
+next_vertical_blank(std::chrono::steady_clock::time_point origin,
+                    std::chrono::steady_clock::time_point now, int refresh_hz) {
+  using std::chrono::nanoseconds;
+  if (now < origin)
+    return origin;
+  const blank_timeline blanks = refresh_timeline(refresh_hz);
+  const std::int64_t elapsed = std::chrono::duration_cast<nanoseconds>(now - origin).count();
+  return origin + nanoseconds(blanks.time_of(blanks.blank_at(elapsed) + 1));
+}
+
 } // namespace platform

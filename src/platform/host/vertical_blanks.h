@@ -2,6 +2,7 @@
 // and which blank a moment belongs to, for every host and tool that paces or records flips.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 
 namespace platform {
@@ -29,5 +30,11 @@ blank_timeline period_timeline(std::uint64_t period);
 constexpr std::uint32_t microseconds_per_blank(int refresh_hz) {
   return std::uint32_t((1'000'000 + refresh_hz / 2) / refresh_hz);
 }
+
+// The first vertical blank after `now` on the steady timeline of `refresh_hz` blanks a second
+// that began at `origin`: when a host with a real clock shows its next flip.
+std::chrono::steady_clock::time_point
+next_vertical_blank(std::chrono::steady_clock::time_point origin,
+                    std::chrono::steady_clock::time_point now, int refresh_hz);
 
 } // namespace platform

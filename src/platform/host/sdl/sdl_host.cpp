@@ -4,6 +4,8 @@
 #include "sdl_icon.h"
 #include "sdl_input.h"
 
+#include "host/pixel_conversion.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -274,9 +276,7 @@ void sdl_host::draw() {
 void sdl_host::draw_picture() {
   SDL_Texture *shown = texture_;
   picture_place place = picture();
-  if (texture_ && display_taken_ &&
-      (place.width != display_width_ * place.block ||
-       place.height != display_height_ * place.block))
+  if (texture_ && display_taken_ && place.filtered())
     if (SDL_Texture *enlarged = enlarged_picture(place))
       shown = enlarged;
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);

@@ -6,7 +6,7 @@
 #include "flip_pacing.h"
 #include "frame_stats.h"
 #include "host/host.h"
-#include "host/screen.h"
+#include "host/picture_place.h"
 #include "sdl_settings.h"
 #include "sdl_sound.h"
 

@@ -3,16 +3,14 @@
 #pragma once
 
 #include "host/display_settings.h"
-#include "host/screen.h"
 
 #include <string>
 
 namespace platform {
 
-struct sdl_host_settings : display_settings {
-  bool windowed = false;                      // start in a window rather than full screen
-  scaling_mode scaling = scaling_mode::whole; // how the display's picture meets the screen
-  bool vsync = true; // present with the real display's refresh, else on the emulated one alone
+struct sdl_host_settings : screen_settings {
+  bool windowed = false; // start in a window rather than full screen
+  bool vsync = true;     // present with the real display's refresh, else on the emulated one alone
   std::string frame_stats_file; // where the flips' statistics go at the end; empty: nowhere
 };
 

@@ -1,6 +1,7 @@
 #include "host/web/web_host.h"
 
-#include "host/screen.h"
+#include "host/picture_place.h"
+#include "host/pixel_conversion.h"
 #include "host/vertical_blanks.h"
 #include "host/web/opening_still.h"
 #include "host/web/web_input.h"
@@ -49,6 +50,21 @@ EM_JS(void, page_audio_push, (const std::int16_t *stereo, int frames),
 EM_JS(void, page_close_audio, (), { brevanticPage.closeAudio(); });
 EM_JS(void, page_finish, (int exit_code, const char *log, int log_written),
       { brevanticPage.finish(exit_code, UTF8ToString(log), !!log_written); });
+
+// The page asks where the picture lies (web_host.js's placePicture) of the one placement the SDL
+// host and the capture's video take: x, y, width, height, block and whether it is filtered (0
+// or 1), in that order, in a record that holds until the next call. An export of the module.
+extern "C" EMSCRIPTEN_KEEPALIVE const int *
+brevantic_place_picture(int sharp, int output_width, int output_height, int width, int height) {
+  static int record[6];
+  const platform::picture_place place =
+      platform::place_picture(sharp ? platform::scaling_mode::sharp : platform::scaling_mode::whole,
+                              output_width, output_height, width, height);
+  const int fields[6] = {place.x,      place.y,     place.width,
+                         place.height, place.block, place.filtered() ? 1 : 0};
+  std::copy(fields, fields + 6, record);
+  return record;
+}
 
 namespace platform {
 namespace {

@@ -192,30 +192,21 @@ var brevanticPage = (function () {
     fitScreen();
   };
 
-  // Where the picture lies in a width×height area of device pixels, and the whole multiple each
-  // pixel of the display first becomes. `whole`: the largest whole multiple that fits, every
-  // pixel of the display the same square of device pixels. `sharp`: the largest picture of the
-  // display's shape, rounded to whole device pixels.
-  function placePicture(width, height, displayWidth, displayHeight) {
-    var place = {};
-    if (scaling === 'whole') {
-      place.block = Math.max(1, Math.min(Math.floor(width / displayWidth),
-                                         Math.floor(height / displayHeight)));
-      place.width = displayWidth * place.block;
-      place.height = displayHeight * place.block;
-    } else {
-      place.height = Math.max(1, Math.min(height,
-                                          Math.floor(width * displayHeight / displayWidth)));
-      place.width = Math.min(Math.max(1, width),
-                             Math.floor((place.height * displayWidth + Math.floor(displayHeight / 2)) /
-                                        displayHeight));
-      place.block = Math.max(Math.ceil(place.width / displayWidth),
-                             Math.ceil(place.height / displayHeight));
-    }
-    place.x = Math.max(0, Math.floor((width - place.width) / 2));
-    place.y = Math.max(0, Math.floor((height - place.height) / 2));
-    return place;
-  }
+  // Where the picture lies in a width×height area of device pixels, the whole multiple each pixel
+  // of the display first becomes, and whether it is filtered down from that multiple: the C++
+  // side's one placement (brevantic_place_picture, picture_place.h), which the SDL host and the
+  // capture's video take too. It can be asked once the module's runtime is up.
+  var placeReady = false;
+  Module.onRuntimeInitialized = function () {
+    placeReady = true;
+    fitScreen();
+  };
+  page.placePicture = function (sharp, width, height, displayWidth, displayHeight) {
+    var at = Module._brevantic_place_picture(sharp ? 1 : 0, width, height, displayWidth,
+                                             displayHeight) >> 2;
+    return { x: HEAP32[at], y: HEAP32[at + 1], width: HEAP32[at + 2], height: HEAP32[at + 3],
+             block: HEAP32[at + 4], filtered: HEAP32[at + 5] !== 0 };
+  };
 
   // The canvas keeps the display's own 320×240 pixels, centred on black and starting on a whole
   // device pixel. Where its place is a whole multiple, the browser enlarges it, every pixel the
@@ -225,11 +216,11 @@ var brevanticPage = (function () {
   var sharpBlock = 0;
   function fitScreen() {
     var canvas = element('screen'), sharp = element('sharp-screen'), area = element('screen-area');
+    if (!placeReady) return;
     var ratio = window.devicePixelRatio || 1;
     var width = Math.round(area.clientWidth * ratio), height = Math.round(area.clientHeight * ratio);
-    var place = placePicture(width, height, canvas.width, canvas.height);
-    var shown = place.width === canvas.width * place.block &&
-                place.height === canvas.height * place.block ? canvas : sharp;
+    var place = page.placePicture(scaling === 'sharp', width, height, canvas.width, canvas.height);
+    var shown = place.filtered ? sharp : canvas;
     shown.style.width = (place.width / ratio) + 'px';
     shown.style.height = (place.height / ratio) + 'px';
     shown.style.left = (place.x / ratio) + 'px';

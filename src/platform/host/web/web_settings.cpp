@@ -33,18 +33,26 @@ bool parse_flip_list(const std::string &text, std::vector<int> &flips) {
 std::vector<setting_row<web_host_settings>> make_rows() {
   std::vector<setting_row<web_host_settings>> rows = display_setting_rows<web_host_settings>();
   rows.push_back(scaling_setting_row<web_host_settings>());
-  rows.push_back({.variable = "BREVANTIC_VIRTUAL_CLOCK",
-                  .expected = "0 or 1",
-                  .fallback = "0",
-                  .parse = [](const std::string &text, web_host_settings &settings) {
-                    return parse_flag(text, settings.virtual_clock);
-                  }});
+  rows.push_back(
+      {.variable = "BREVANTIC_VIRTUAL_CLOCK",
+       .expected = "0 or 1",
+       .said = [](const web_host_settings &settings) { return flag_said(settings.virtual_clock); },
+       .parse =
+           [](const std::string &text, web_host_settings &settings) {
+             return parse_flag(text, settings.virtual_clock);
+           }});
   rows.push_back({.variable = "BREVANTIC_HOLD_AT",
                   .expected = "a list of flips, such as 120,480",
-                  .fallback = "nowhere",
-                  .parse = [](const std::string &text, web_host_settings &settings) {
-                    return parse_flip_list(text, settings.hold_at_flips);
-                  }});
+                  .said =
+                      [](const web_host_settings &settings) {
+                        return settings.hold_at_flips.empty()
+                                   ? std::string("nowhere")
+                                   : number_list_said(settings.hold_at_flips);
+                      },
+                  .parse =
+                      [](const std::string &text, web_host_settings &settings) {
+                        return parse_flip_list(text, settings.hold_at_flips);
+                      }});
   return rows;
 }
 

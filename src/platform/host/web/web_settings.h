@@ -12,8 +12,7 @@ namespace platform {
 
 // What the page's URL may set (as BREVANTIC_ variables): the display's settings and how its
 // picture meets the page, as on the desktop, and two for the tests.
-struct web_host_settings : display_settings {
-  scaling_mode scaling = scaling_mode::whole;
+struct web_host_settings : screen_settings {
   bool virtual_clock = false;     // BREVANTIC_VIRTUAL_CLOCK=1: the virtual host's clock
   std::vector<int> hold_at_flips; // BREVANTIC_HOLD_AT=120,480: the page waits after these
 };

@@ -1,19 +1,11 @@
-// What every host with a real screen does to show the emulated display: the timeline of its
-// vertical blanks, the whole-multiple scale, and its pixels as 32-bit words.
+// Where the emulated display's picture lies on a larger output and whether it is filtered there,
+// and the sharp filter itself: the one answer the SDL host, the page (through the web build's
+// export) and the capture's video all take.
 #pragma once
 
-#include "core/pixel_buffer.h"
-
-#include <chrono>
 #include <cstdint>
 
 namespace platform {
-
-// The first vertical blank after `now` on the steady timeline of `refresh_hz` blanks a second
-// that began at `origin`.
-std::chrono::steady_clock::time_point
-next_vertical_blank(std::chrono::steady_clock::time_point origin,
-                    std::chrono::steady_clock::time_point now, int refresh_hz);
 
 // The largest whole multiple of a width×height display that fits an output; at least 1.
 int whole_scale_to_fit(int output_width, int output_height, int width, int height);
@@ -31,6 +23,14 @@ enum class scaling_mode { whole, sharp };
 struct picture_place {
   int x = 0, y = 0, width = 0, height = 0;
   int block = 1;
+  // The display's own size, of which the picture is a whole multiple when it is not filtered.
+  int display_width = 0, display_height = 0;
+
+  // Whether the picture is filtered down from its whole multiple (sharp_scale) rather than
+  // shown as that multiple itself, every display pixel a block of one size.
+  bool filtered() const {
+    return width != display_width * block || height != display_height * block;
+  }
   bool operator==(const picture_place &) const = default;
 };
 
@@ -43,16 +43,5 @@ picture_place place_picture(scaling_mode mode, int output_width, int output_heig
 // apart.
 void sharp_scale(const std::uint32_t *source, int width, int height, const picture_place &place,
                  std::uint32_t *target, int target_pitch);
-
-// The display's pixels as 0x00RRGGBB words, rows `target_pitch` bytes apart (a multiple of 4;
-// 0 packs them tightly), bytes between rows untouched; 5- and 6-bit channels widen by repeating
-// their top bits, so full intensity stays full.
-void convert_to_xrgb8888(const pixel_buffer &source, std::uint32_t *target, int target_pitch = 0);
-
-// The same as the bytes R, G, B of each pixel, rows tightly packed, as a PNG or a video frame
-// holds them.
-void convert_to_rgb_bytes(const pixel_buffer &source, std::uint8_t *target);
-// The same as the bytes R, G, B, 255 of each pixel, as a web page's canvas holds them.
-void convert_to_rgba_bytes(const pixel_buffer &source, std::uint32_t *target);
 
 } // namespace platform
