@@ -110,7 +110,8 @@ int missed_blanks(const std::string &stats) {
   return at == std::string::npos ? -1 : std::atoi(stats.c_str() + at + 15);
 }
 
-class PresentingOnWayland : public wayland_suite {
+// A small output: the compositor draws in software, and its every repaint is the processor's.
+class PresentingOnWayland : public wayland_output_suite<1024, 768, 1> {
 protected:
   // The intro at `refresh` Hz for `seconds`, then closed: the commits the log shows, and the
   // intro's own frame statistics in `stats`.

@@ -65,11 +65,18 @@ bool named_by_user(const char *driver) {
   return false;
 }
 
+// Whether `texture` exists and is width×height.
+bool has_size(SDL_Texture *texture, int width, int height) {
+  int texture_width = 0, texture_height = 0;
+  return texture &&
+         SDL_QueryTexture(texture, nullptr, nullptr, &texture_width, &texture_height) == 0 &&
+         texture_width == width && texture_height == height;
+}
+
 // `texture` as a streaming texture of 0x00RRGGBB words, width×height, sampled nearest: kept
 // when it has that size, made again when not. False when it cannot be made.
-bool fit_texture(SDL_Renderer *renderer, SDL_Texture *&texture, int &texture_width,
-                 int &texture_height, int width, int height) {
-  if (texture && texture_width == width && texture_height == height)
+bool fit_texture(SDL_Renderer *renderer, SDL_Texture *&texture, int width, int height) {
+  if (has_size(texture, width, height))
     return true;
   if (texture)
     SDL_DestroyTexture(texture);
@@ -78,8 +85,6 @@ bool fit_texture(SDL_Renderer *renderer, SDL_Texture *&texture, int &texture_wid
   if (!texture)
     return false;
   SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);
-  texture_width = width;
-  texture_height = height;
   return true;
 }
 
@@ -233,7 +238,7 @@ void sdl_host::wait_vertical_blank() {
 bool sdl_host::update_texture(const pixel_buffer &front) {
   if (!renderer_ || !front.pixels || front.width <= 0 || front.height <= 0)
     return false;
-  if (!fit_texture(renderer_, texture_, texture_width_, texture_height_, front.width, front.height))
+  if (!fit_texture(renderer_, texture_, front.width, front.height))
     return false;
   // Kept as words as well, for the sharp picture (and its redrawing at another size).
   front_xrgb_.resize(std::size_t(front.width) * std::size_t(front.height));
@@ -247,17 +252,16 @@ bool sdl_host::update_texture(const pixel_buffer &front) {
 // filtering out of a texture it drew first costs a rasteriser (and SDL's software renderer)
 // several times the whole multiple's drawing. Null when the texture cannot be made.
 SDL_Texture *sdl_host::enlarged_picture(const picture_place &place) {
-  if (!enlarged_ || enlarged_width_ != place.width || enlarged_height_ != place.height)
+  if (!has_size(enlarged_, place.width, place.height))
     enlarged_stale_ = true; // a new texture holds nothing yet
-  if (!fit_texture(renderer_, enlarged_, enlarged_width_, enlarged_height_, place.width,
-                   place.height))
+  if (!fit_texture(renderer_, enlarged_, place.width, place.height))
     return nullptr;
   if (enlarged_stale_) {
     void *pixels = nullptr;
     int pitch = 0;
     if (SDL_LockTexture(enlarged_, nullptr, &pixels, &pitch) != 0)
       return nullptr;
-    sharp_scale(front_xrgb_.data(), texture_width_, texture_height_, place,
+    sharp_scale(front_xrgb_.data(), display_width_, display_height_, place,
                 static_cast<std::uint32_t *>(pixels), pitch);
     SDL_UnlockTexture(enlarged_);
     enlarged_stale_ = false;

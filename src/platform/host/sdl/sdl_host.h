@@ -112,20 +112,16 @@ private:
   SDL_Window *window_ = nullptr;
   SDL_Renderer *renderer_ = nullptr;
   SDL_Texture *texture_ = nullptr;
-  int texture_width_ = 0;
-  int texture_height_ = 0;
   std::vector<std::uint32_t> front_xrgb_; // the last frame as 0x00RRGGBB words
   SDL_Texture *enlarged_ = nullptr;       // the sharp picture at its own size
-  int enlarged_width_ = 0;
-  int enlarged_height_ = 0;
-  bool enlarged_stale_ = true; // made from an earlier frame
+  bool enlarged_stale_ = true;            // made from an earlier frame
 
   const unsigned char *icon_ = nullptr;
   std::size_t icon_size_ = 0;
 
   bool full_screen_ = true;
   bool display_taken_ = false;
-  int display_width_ = display_width;
+  int display_width_ = display_width; // the display's size, and so each flipped frame's
   int display_height_ = display_height;
   bool focused_ = false;
   bool lost_ = false;
