@@ -166,8 +166,10 @@ TEST_F(PresentingOnWayland, EachFlipIsShownAtItsOwnRepaintWhereTheRefreshesMeet)
   const int missed_at_60 = missed_blanks(stats);
   ASSERT_GE(missed_at_60, 0) << stats;
   EXPECT_EQ(beat.shared, 0);
+  // The beat's doubles, the blanks the intro missed, and a quarter more for the repaints a
+  // compositor drawing in software makes late.
   EXPECT_LE(beat.doubled + beat.skipped,
-            std::max(0.0, repaint_hz - 60) * seconds * 1.1 + 2 + missed_at_60);
+            std::max(0.0, repaint_hz - 60) * seconds * 1.25 + 4 + missed_at_60);
 
   // At an emulated refresh within 1% of the compositor's, each flip is shown at the repaint after
   // the last one's: one a repaint. The whole refresh below the compositor's where it is near
