@@ -255,9 +255,10 @@ std::vector<std::string> video_arguments(const std::string &ffmpeg, const std::s
   return arguments;
 }
 
-// The threads that make each picture, the feed's own among them: enough to keep ahead of x264 on
-// many processors, few enough to leave it the processors on two.
-int picture_shares(const video_plan &plan) { return std::clamp(plan.processors / 4, 1, 4); }
+// The threads that make each picture, the feed's own among them. One makes a 1080p picture in
+// a third of a millisecond, far ahead of x264 on the 15 processors it was measured on, where
+// more gained nothing; helpers join on machines larger than that.
+int picture_shares(const video_plan &plan) { return std::clamp(plan.processors / 8, 1, 4); }
 
 // The descriptors of this process that a program it starts would inherit.
 std::vector<int> inherited_descriptors() {

@@ -2,9 +2,12 @@
 #include "host/host.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 namespace capture {
 namespace {
@@ -13,48 +16,59 @@ constexpr std::size_t display_pixels =
     std::size_t(platform::display_width) * std::size_t(platform::display_height);
 
 // BT.709 in the limited range: luma from 16 to 235, the colour differences from 16 to 240
-// around 128. Weights of R, G and B in 65536ths.
+// around 128.
 constexpr double red_share = 0.2126, blue_share = 0.0722, green_share = 1 - red_share - blue_share;
 constexpr double luma_scale = 219.0 / 255, blue_scale = 224.0 / 255 / (2 * (1 - blue_share)),
                  red_scale = 224.0 / 255 / (2 * (1 - red_share));
 
-struct channel_weights {
-  int red, green, blue, offset;
-};
+// Each picture channel a sum of what each of R, G and B adds to it, in 1024ths: the three sums
+// made at once as fields of 21 bits of one 64-bit word, each table entry the three parts one
+// value of one of R, G and B adds, so that a pixel takes three look-ups and two additions.
+constexpr int fraction_bits = 10, field_bits = 21;
+using channel_tables = std::array<std::array<std::int64_t, 256>, 3>; // R, G, B
 
-constexpr int in_65536ths(double weight) { return int(weight * 65536 + (weight < 0 ? -0.5 : 0.5)); }
+channel_tables make_channel_tables(const double weights[3][3], const double offsets[3]) {
+  channel_tables tables{};
+  for (int source = 0; source < 3; ++source)
+    for (int value = 0; value < 256; ++value) {
+      std::int64_t entry = 0;
+      for (int channel = 0; channel < 3; ++channel) {
+        double part = weights[channel][source] * value;
+        if (source == 0) // the offsets and the rounding once, with R's part
+          part += offsets[channel] + 0.5;
+        entry += std::int64_t(std::llround(part * (1 << fraction_bits))) << (field_bits * channel);
+      }
+      tables[std::size_t(source)][std::size_t(value)] = entry;
+    }
+  return tables;
+}
 
-constexpr channel_weights luma{in_65536ths(red_share * luma_scale),
-                               in_65536ths(green_share *luma_scale),
-                               in_65536ths(blue_share *luma_scale), 16};
-constexpr channel_weights blue_difference{in_65536ths(-red_share * blue_scale),
-                                          in_65536ths(-green_share *blue_scale),
-                                          in_65536ths((1 - blue_share) * blue_scale), 128};
-constexpr channel_weights red_difference{in_65536ths((1 - red_share) * red_scale),
-                                         in_65536ths(-green_share *red_scale),
-                                         in_65536ths(-blue_share *red_scale), 128};
-
-std::uint8_t weigh(const channel_weights &weights, int red, int green, int blue) {
-  return std::uint8_t(
-      weights.offset +
-      ((weights.red * red + weights.green * green + weights.blue * blue + 32768) >> 16));
+const channel_tables &tables_for(picture_format format) {
+  // Rows: the picture's channels; columns: what R, G and B give each.
+  static const double yuv_weights[3][3] = {
+      {red_share * luma_scale, green_share * luma_scale, blue_share * luma_scale},
+      {-red_share * blue_scale, -green_share * blue_scale, (1 - blue_share) * blue_scale},
+      {(1 - red_share) * red_scale, -green_share * red_scale, -blue_share * red_scale}};
+  static const double yuv_offsets[3] = {16, 128, 128};
+  // gbrp: G, B, R.
+  static const double rgb_weights[3][3] = {{0, 1, 0}, {0, 0, 1}, {1, 0, 0}};
+  static const double rgb_offsets[3] = {0, 0, 0};
+  static const channel_tables yuv = make_channel_tables(yuv_weights, yuv_offsets);
+  static const channel_tables rgb = make_channel_tables(rgb_weights, rgb_offsets);
+  return format == picture_format::planar_rgb ? rgb : yuv;
 }
 
 // The display's RGB bytes as the format's three channels, a display-sized plane each.
 void split_channels(picture_format format, const std::uint8_t *rgb, std::uint8_t *channels) {
+  const channel_tables &tables = tables_for(format);
   std::uint8_t *first = channels, *second = channels + display_pixels,
                *third = channels + 2 * display_pixels;
+  constexpr std::int64_t field = (std::int64_t(1) << field_bits) - 1;
   for (std::size_t i = 0; i < display_pixels; ++i, rgb += 3) {
-    const int red = rgb[0], green = rgb[1], blue = rgb[2];
-    if (format == picture_format::planar_rgb) {
-      first[i] = std::uint8_t(green);
-      second[i] = std::uint8_t(blue);
-      third[i] = std::uint8_t(red);
-    } else {
-      first[i] = weigh(luma, red, green, blue);
-      second[i] = weigh(blue_difference, red, green, blue);
-      third[i] = weigh(red_difference, red, green, blue);
-    }
+    const std::int64_t sums = tables[0][rgb[0]] + tables[1][rgb[1]] + tables[2][rgb[2]];
+    first[i] = std::uint8_t((sums & field) >> fraction_bits);
+    second[i] = std::uint8_t(((sums >> field_bits) & field) >> fraction_bits);
+    third[i] = std::uint8_t((sums >> (2 * field_bits)) >> fraction_bits);
   }
 }
 
@@ -70,28 +84,63 @@ void blend_row(const std::uint8_t *__restrict top, const std::uint8_t *__restric
     out[x] = blend(top[x], bottom[x], weight);
 }
 
+// Each display pixel `Block` bytes across: a loop the compiler makes into wide stores.
+template <int Block>
+void widen_row(const std::uint8_t *__restrict in, std::uint8_t *__restrict out, int width) {
+  for (int x = 0; x < width; ++x)
+    for (int k = 0; k < Block; ++k)
+      out[x * Block + k] = in[x];
+}
+
+using row_widener = void (*)(const std::uint8_t *, std::uint8_t *, int);
+
+template <int... Blocks>
+constexpr std::array<row_widener, sizeof...(Blocks) + 1>
+make_wideners(std::integer_sequence<int, Blocks...>) {
+  return {nullptr, widen_row<Blocks + 1>...};
+}
+
+// Whole blocks up to 8 (every scale): 8 bytes a display pixel at most.
+constexpr auto row_wideners = make_wideners(std::make_integer_sequence<int, 8>());
+
+// A display row across the plane's picture by its runs: a run of copies of one pixel, written 8
+// bytes at a time (the row has 8 bytes to spare after it), or one pixel blended from two.
+void scale_row_by_runs(const std::vector<column_run> &runs, const std::uint8_t *in,
+                       std::uint8_t *out) {
+  for (const column_run &run : runs) {
+    if (run.weight) {
+      *out++ = blend(in[run.first], in[run.second], run.weight);
+      continue;
+    }
+    const std::uint64_t copies = 0x0101010101010101ull * in[run.first];
+    for (int done = 0; done < run.length; done += 8)
+      std::memcpy(out + done, &copies, 8);
+    out += run.length;
+  }
+}
+
 // The display rows a band needs scaled across, two at a time: each target row is a copy of one
 // or a blend of two neighbours, and the rows come in order.
 struct across_rows {
   std::vector<std::uint8_t> rows;
+  std::size_t row_bytes = 0;
   int held[2] = {-1, -1};
 };
 
 const std::uint8_t *scaled_across(across_rows &across, const picture_plane &plane,
                                   const std::uint8_t *channel, int row, int keep) {
-  const int width = plane.picture.width;
   for (int i = 0; i < 2; ++i)
     if (across.held[i] == row)
-      return &across.rows[std::size_t(i) * std::size_t(width)];
+      return &across.rows[std::size_t(i) * across.row_bytes];
   const int slot = across.held[0] == keep ? 1 : 0;
   across.held[slot] = row;
-  std::uint8_t *out = &across.rows[std::size_t(slot) * std::size_t(width)];
+  std::uint8_t *out = &across.rows[std::size_t(slot) * across.row_bytes];
   const std::uint8_t *in = channel + std::size_t(row) * platform::display_width;
-  for (int x = 0; x < width; ++x) {
-    const platform::sharp_tap &tap = plane.columns[std::size_t(x)];
-    out[x] =
-        tap.weight ? blend(in[tap.first], in[tap.second], unsigned(tap.weight)) : in[tap.first];
-  }
+  const int block = plane.picture.block;
+  if (!plane.filtered && block < int(row_wideners.size()))
+    row_wideners[std::size_t(block)](in, out, platform::display_width);
+  else
+    scale_row_by_runs(plane.runs, in, out);
   return out;
 }
 
@@ -99,7 +148,8 @@ const std::uint8_t *scaled_across(across_rows &across, const picture_plane &plan
 void make_band(const picture_plane &plane, const std::uint8_t *channel, std::uint8_t *picture,
                int first, int end, across_rows &across) {
   const int width = plane.picture.width;
-  across.rows.resize(2 * std::size_t(width));
+  across.row_bytes = std::size_t(width) + 8;
+  across.rows.resize(2 * across.row_bytes);
   across.held[0] = across.held[1] = -1;
   for (int y = first; y < end; ++y) {
     const platform::sharp_tap &tap = plane.rows[std::size_t(y)];
@@ -124,7 +174,9 @@ picture_plane make_plane(std::size_t offset, int width, int height,
   plane.height = height;
   plane.picture = picture;
   plane.black = black;
-  plane.columns = platform::sharp_taps(picture.width, platform::display_width, picture.block);
+  plane.filtered = picture.width != platform::display_width * picture.block;
+  plane.runs =
+      column_runs(platform::sharp_taps(picture.width, platform::display_width, picture.block));
   plane.rows = platform::sharp_taps(picture.height, platform::display_height, picture.block);
   return plane;
 }
@@ -174,6 +226,18 @@ void help_make_pictures(picture_helpers &helpers, int share) {
 }
 
 } // namespace
+
+std::vector<column_run> column_runs(const std::vector<platform::sharp_tap> &columns) {
+  std::vector<column_run> runs;
+  for (const platform::sharp_tap &tap : columns) {
+    if (!tap.weight && !runs.empty() && !runs.back().weight && runs.back().first == tap.first) {
+      ++runs.back().length;
+      continue;
+    }
+    runs.push_back({tap.first, tap.second, 1, tap.weight});
+  }
+  return runs;
+}
 
 video_frame scaled_video_frame(int scale) {
   video_frame frame;

@@ -37,14 +37,27 @@ enum class picture_format { yuv420, yuv444, planar_rgb };
 
 const char *ffmpeg_pixel_format(picture_format format);
 
+// A display row scaled across, as runs: `length` copies of pixel `first`, or (with a weight)
+// one pixel blended from `first` and `second` as sharp_scale blends them.
+struct column_run {
+  int first = 0, second = 0, length = 1, weight = 0;
+  bool operator==(const column_run &) const = default;
+};
+
+// The runs of a row scaled across with the taps `columns`.
+std::vector<column_run> column_runs(const std::vector<platform::sharp_tap> &columns);
+
 // One plane of a picture: where it starts, its size, where the display's picture lies in it
-// and the taps that scale the display's plane to that place.
+// and how the display's plane is scaled to that place: across by runs (whole blocks where it is
+// not filtered), down by the taps `rows`.
 struct picture_plane {
   std::size_t offset = 0;
   int width = 0, height = 0;
   platform::picture_place picture;
   std::uint8_t black = 0;
-  std::vector<platform::sharp_tap> columns, rows;
+  bool filtered = false;
+  std::vector<column_run> runs;
+  std::vector<platform::sharp_tap> rows;
 };
 
 // Threads that take a share each of the picture's rows, beside the one that asks for a picture.
