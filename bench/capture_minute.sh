@@ -5,12 +5,12 @@
 # made by ffmpeg alone from the same pictures, made beforehand and read from memory, with the
 # capture's own video options and no sound: the capture's time over that one is what the capture
 # costs beyond its encoder. Run it on an idle machine, from anywhere; `taskset -c 0,1` before it
-# gives the capture and ffmpeg two processors:
-#   bench/capture_minute.sh [BUILD_DIR]
+# gives the capture and ffmpeg two processors. FLIPS times that many instead of the minute's:
+#   bench/capture_minute.sh [BUILD_DIR [FLIPS]]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
-flips=3600
+flips=${2:-3600}
 work=$(mktemp -d)
 # The pictures made beforehand are kept in memory, a few gigabytes at a time.
 pictures=$(mktemp -d -p "$([ -d /dev/shm ] && echo /dev/shm || echo "$work")")
@@ -117,7 +117,8 @@ measure_video() {
     printf "%-34s %6.2f\n", "  the capture / x264 alone", captured / wall }'
 }
 
-echo "one minute of intro: 60.00 s in real time, on $(nproc) processors"
+awk -v flips="$flips" -v processors="$(nproc)" 'BEGIN {
+  printf "%d flips of intro: %.2f s in real time, on %d processors\n", flips, flips / 60, processors }'
 timed "frames + WAV" capture "$work/frames"
 measure_video "video --scale 4 (no frames)" "$work/minute.mp4" --video "$work/minute.mp4" \
   --scale 4 --no-frames "$work/video"
