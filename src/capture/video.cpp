@@ -293,6 +293,14 @@ bool start_video(video_stream &video, const std::vector<std::string> &arguments,
   // Fewer, larger hand-overs of the pictures; the system may refuse, which costs only time.
   ::fcntl(pictures[1], F_SETPIPE_SZ, 1 << 20);
   const int pipe_bytes = ::fcntl(pictures[1], F_GETPIPE_SZ);
+  // A picture is made again only once the pipe can no longer hold any of it.
+  if (!start_picture_maker(video.maker, plan.frame, plan.format, picture_shares(plan),
+                           std::size_t(std::max(pipe_bytes, 1 << 20)))) {
+    for (int fd : {pictures[0], pictures[1], sound[0], sound[1], messages[0], messages[1]})
+      ::close(fd);
+    errno = ENOMEM;
+    return false;
+  }
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -336,6 +344,7 @@ bool start_video(video_stream &video, const std::vector<std::string> &arguments,
     ::close(fd);
   if (spawned != 0) {
     video.ffmpeg = -1;
+    stop_picture_maker(video.maker);
     for (int fd : {pictures[1], sound[1], messages[0]})
       ::close(fd);
     return false;
@@ -343,9 +352,6 @@ bool start_video(video_stream &video, const std::vector<std::string> &arguments,
   // A quarter of a second of pictures, and at least 64: at 1000 Hz ffmpeg was seen to want more
   // than 76 ms of sound ahead of the pictures it takes.
   std::size_t pictures_ahead = std::max<std::size_t>(64, 250000 / plan.microseconds_per_blank);
-  // A picture is made again only once the pipe can no longer hold any of it.
-  start_picture_maker(video.maker, plan.frame, plan.format, picture_shares(plan),
-                      std::size_t(std::max(pipe_bytes, 1 << 20)));
   start_feed(video.pictures, pictures[1],
              pictures_ahead * platform::display_width * platform::display_height * 3,
              [&maker = video.maker](int pipe, const std::vector<std::uint8_t> &rgb) {

@@ -271,7 +271,7 @@ const char *ffmpeg_pixel_format(picture_format format) {
   return "gbrp";
 }
 
-void start_picture_maker(picture_maker &maker, const video_frame &frame, picture_format format,
+bool start_picture_maker(picture_maker &maker, const video_frame &frame, picture_format format,
                          int shares, std::size_t bytes_between_reuse) {
   maker.frame = frame;
   maker.format = format;
@@ -284,6 +284,10 @@ void start_picture_maker(picture_maker &maker, const video_frame &frame, picture
   const std::size_t buffers = 1 + (bytes_between_reuse + maker.bytes - 1) / maker.bytes;
   for (std::size_t i = 0; i < std::max<std::size_t>(2, buffers); ++i) {
     auto *picture = static_cast<std::uint8_t *>(std::aligned_alloc(page, rounded));
+    if (!picture) {
+      stop_picture_maker(maker);
+      return false;
+    }
     fill_black(maker, picture);
     maker.ring.push_back(picture);
   }
@@ -304,6 +308,7 @@ void start_picture_maker(picture_maker &maker, const video_frame &frame, picture
   maker.helpers.ending = false;
   for (int share = 1; share < maker.shares; ++share)
     maker.helpers.threads.emplace_back(help_make_pictures, std::ref(maker.helpers), share);
+  return true;
 }
 
 const std::uint8_t *make_video_picture(picture_maker &maker, const std::uint8_t *rgb) {

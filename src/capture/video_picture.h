@@ -89,8 +89,9 @@ struct picture_maker {
 // Readies `maker` for pictures of `frame` in `format`, made in `shares` shares of their rows
 // (one on the calling thread, each other on a helper), into a ring of pictures of which the
 // one made least recently is made again only after `bytes_between_reuse` bytes of pictures made
-// after it: a pipe no larger than that no longer refers to it then.
-void start_picture_maker(picture_maker &maker, const video_frame &frame, picture_format format,
+// after it: a pipe no larger than that no longer refers to it then. False when the memory for
+// them cannot be had.
+bool start_picture_maker(picture_maker &maker, const video_frame &frame, picture_format format,
                          int shares, std::size_t bytes_between_reuse);
 // The video's picture of the display's `rgb` bytes (display_width × display_height × 3), made
 // into the ring's next buffer: `maker.bytes` bytes, its planes one after another, rows packed.
