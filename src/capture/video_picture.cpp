@@ -100,7 +100,7 @@ make_wideners(std::integer_sequence<int, Blocks...>) {
   return {nullptr, widen_row<Blocks + 1>...};
 }
 
-// Whole blocks up to 8 (every scale): 8 bytes a display pixel at most.
+// Whole blocks of 1 to 8, every --scale; larger ones (4K's 9) go by runs.
 constexpr auto row_wideners = make_wideners(std::make_integer_sequence<int, 8>());
 
 // A display row across the plane's picture by its runs: a run of copies of one pixel, written 8
