@@ -138,13 +138,18 @@ TEST(CaptureVideoPicture, ColoursAreBt709InTheLimitedRangeOnLimitedRangeBlack) {
     }
 }
 
-// At an even scale each 2×2 colour sample of 4:2:0 is the colour of the one display pixel it
-// lies in, and the luma is 4:4:4's: the outlines keep their colours.
+// With even blocks at even places each 2×2 colour sample of 4:2:0 is the colour of the one
+// display pixel it lies in, and the luma is 4:4:4's: the outlines keep their colours.
 TEST(CaptureVideoPicture, FourTwoZeroColourIsEachDisplayPixelsOwn) {
   const std::vector<std::uint8_t> rgb = noise_picture(11);
-  for (int scale : {2, 4}) {
-    SCOPED_TRACE("scale " + std::to_string(scale));
-    const capture::video_frame frame = capture::scaled_video_frame(scale);
+  const frame_case even_frames[] = {
+      {"scale 2", capture::scaled_video_frame(2)},
+      {"scale 4", capture::scaled_video_frame(4)},
+      {"2560x1440, 6x at x = 320", capture::sized_video_frame(2560, 1440)},
+  };
+  for (const frame_case &c : even_frames) {
+    SCOPED_TRACE(c.name);
+    const capture::video_frame &frame = c.frame;
     made_picture half = make_one(frame, capture::picture_format::yuv420, rgb, 1);
     made_picture full = make_one(frame, capture::picture_format::yuv444, rgb, 1);
     ASSERT_EQ(half.bytes.size(), std::size_t(frame.width) * std::size_t(frame.height) * 3 / 2);
