@@ -243,7 +243,8 @@ video_frame scaled_video_frame(int scale) {
   video_frame frame;
   frame.width = platform::display_width * scale;
   frame.height = platform::display_height * scale;
-  frame.picture = {0, 0, frame.width, frame.height, scale};
+  frame.picture = platform::place_picture(platform::scaling_mode::whole, frame.width, frame.height,
+                                          platform::display_width, platform::display_height);
   return frame;
 }
 
