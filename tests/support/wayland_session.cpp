@@ -75,7 +75,7 @@ wayland_session::wayland_session(int width, int height, int scale,
                                               "DISPLAY",
                                               "WAYLAND_DISPLAY",
                                               "SWAYSOCK"};
-  std::vector<char *> environment = environment_with(variables);
+  program_environment environment(variables);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
@@ -111,8 +111,9 @@ wayland_session::wayland_session(int width, int height, int scale,
 // day: SDL 2.26 crashes on a keyboard whose keymap it cannot compile.
 void wayland_session::add_keyboard() {
   std::vector<std::string> variables = client_environment();
-  std::vector<char *> environment = environment_with(variables);
-  keyboard_pid_ = spawn_program({"wtype", "-s", "86400000", "-k", "F24"}, nullptr, environment.data());
+  program_environment environment(variables);
+  keyboard_pid_ =
+      spawn_program({"wtype", "-s", "86400000", "-k", "F24"}, nullptr, environment.data());
   std::string seats;
   for (int waited_ms = 0; keyboard_pid_ > 0 && waited_ms < start_timeout_ms; waited_ms += 20) {
     if (message({"-t", "get_seats"}, &seats) && seats.find("\"keyboard\"") != std::string::npos)
@@ -145,7 +146,7 @@ std::vector<std::string> wayland_session::client_environment() const {
 
 bool wayland_session::run(const std::vector<std::string> &command, std::string *answer) const {
   std::vector<std::string> variables = client_environment();
-  std::vector<char *> environment = environment_with(variables);
+  program_environment environment(variables);
   return run_program(command, environment.data(), command_timeout_ms, answer);
 }
 
@@ -159,7 +160,11 @@ bool wayland_session::message(const std::vector<std::string> &arguments,
 bool wayland_session::type(const std::vector<std::string> &arguments) const {
   std::vector<std::string> command = {"wtype"};
   command.insert(command.end(), arguments.begin(), arguments.end());
-  return run(command);
+  // The keyboard that typed is gone once wtype ends, and the seat is left with no keyboard in
+  // use: a program that starts then gets no keymap, and SDL 2.26 crashes on its first modifiers.
+  // Setting the keyboards' repeat delay again (600 ms, as it is) makes the seat use the one that
+  // stays.
+  return run(command) && message({"input", "type:keyboard", "repeat_delay", "600"});
 }
 
 namespace {

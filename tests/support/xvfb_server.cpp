@@ -218,7 +218,7 @@ bool x_client::window_area(unsigned long window, int &x, int &y, int &width, int
 
 window_manager::window_manager(const xvfb_server &server) {
   std::string display_variable = "DISPLAY=" + server.name();
-  std::vector<char *> environment = environment_with({display_variable});
+  program_environment environment({display_variable});
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
@@ -272,7 +272,7 @@ bool run_xdotool(const xvfb_server &server, const std::vector<std::string> &argu
   std::vector<std::string> command = {"xdotool"};
   command.insert(command.end(), arguments.begin(), arguments.end());
   std::string display = "DISPLAY=" + server.name();
-  std::vector<char *> environment = environment_with({display});
+  program_environment environment({display});
   return run_program(command, environment.data(), limit_ms);
 }
 
