@@ -19,6 +19,7 @@ std::vector<row> make_rows() {
        .fixed = {{"window", "1", "start in a window"}, {"fullscreen", "0", "start full screen"}}},
   };
   rows.push_back(platform::scaling_setting_row<intro_settings>());
+  rows.push_back(platform::desktop_display_setting_row<intro_settings>());
   for (row &display : platform::display_setting_rows<intro_settings>())
     rows.push_back(std::move(display));
   rows.push_back(

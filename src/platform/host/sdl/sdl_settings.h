@@ -12,6 +12,7 @@ namespace platform {
 struct sdl_host_settings : display_settings {
   bool windowed = false;                      // start in a window rather than full screen
   scaling_mode scaling = scaling_mode::whole; // how the display's picture meets the screen
+  int desktop_display = 0;                    // the desktop's display to start on, from 0
   std::string frame_stats_file; // where the flips' statistics go at the end; empty: nowhere
 };
 
