@@ -1,5 +1,6 @@
 // The built executable on a real Wayland compositor (a headless sway), through SDL's own Wayland
 // driver, chosen as a user chooses it: SDL_VIDEODRIVER=wayland.
+#include "host/sdl/sdl_host.h"
 #include "support/files.h"
 #include "support/intro_process.h"
 #include "support/wayland_suite.h"
@@ -224,6 +225,95 @@ TEST_F(IntroAtScale2OnWayland, TheShowIsWholeBlocksOfTheOutputsOwnPixels) {
 
 TEST_F(IntroAtScale3OnWayland, TheShowIsWholeBlocksOfTheOutputsOwnPixels) {
   EXPECT_EQ(sharpness_fault(*session_), "");
+}
+
+// Two outputs side by side: 1920×1080 at 60 Hz, and 1280×720 at 50 Hz to its right.
+class IntroOnTwoDisplaysOnWayland : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() {
+    session_ = new wayland_session(
+        1920, 1080, 1,
+        {"output HEADLESS-1 position 0 0", "output HEADLESS-2 mode 1280x720@50Hz position 1920 0"},
+        2);
+  }
+  static void TearDownTestSuite() {
+    delete session_;
+    session_ = nullptr;
+  }
+  void SetUp() override { ASSERT_TRUE(session_->running()) << session_->error(); }
+
+  static inline wayland_session *session_ = nullptr;
+};
+
+TEST_F(IntroOnTwoDisplaysOnWayland, FullScreenGoesOnTheDisplayNamed) {
+  struct display_case {
+    std::vector<std::string> arguments;
+    int x, width, height; // where the full-screen window is
+  };
+  const display_case cases[] = {
+      {{}, 0, 1920, 1080},
+      {{"--display", "1"}, 1920, 1280, 720},
+      {{"--display", "0"}, 0, 1920, 1080},
+  };
+  for (const display_case &c : cases) {
+    SCOPED_TRACE(c.arguments.empty() ? "no setting" : c.arguments.back());
+    wayland_run run(*session_, c.arguments);
+    ASSERT_TRUE(run.intro().started());
+    test_support::compositor_window window;
+    EXPECT_TRUE(window_becomes(*session_,
+                               [&](const test_support::compositor_window &shown) {
+                                 window = shown;
+                                 return shown.found && shown.full_screen && shown.x == c.x &&
+                                        shown.width == c.width && shown.height == c.height;
+                               }))
+        << window.x << ": " << window.width << "x" << window.height;
+    // sway keeps the keyboard on the output it was on, as a user's click would move it.
+    ASSERT_TRUE(session_->message({"[title=\"Brevantic Intro\"]", "focus"}));
+    ASSERT_TRUE(session_->type({"-s", "400", "-k", "Escape"}));
+    test_support::intro_exit ended = run.intro().wait(30s);
+    ASSERT_TRUE(ended.finished) << "still running after Escape";
+    EXPECT_EQ(ended.status, 0) << ended.stderr_text;
+  }
+}
+
+TEST_F(IntroOnTwoDisplaysOnWayland, ADisplayTheDesktopDoesNotHaveIsRefusedInOneLine) {
+  wayland_run run(*session_, {"--display", "2"});
+  ASSERT_TRUE(run.intro().started());
+  test_support::intro_exit ended = run.intro().wait(30s);
+  ASSERT_TRUE(ended.finished);
+  EXPECT_EQ(ended.status, 2);
+  EXPECT_EQ(ended.stderr_text,
+            "brevantic-intro: cannot open the display: there is no display 2 (--display, "
+            "BREVANTIC_DISPLAY): the desktop has 2, counted from 0\n");
+}
+
+// The host itself on each display: the desktop size it reports and the refresh it says are the
+// display's, before its window exists and once it does.
+TEST_F(IntroOnTwoDisplaysOnWayland, TheHostSaysTheSizeAndRefreshOfItsDisplay) {
+  struct host_case {
+    int display, width, height, refresh_hz;
+  };
+  for (const host_case &c : {host_case{0, 1920, 1080, 60}, host_case{1, 1280, 720, 50}}) {
+    SCOPED_TRACE(c.display);
+    for (const std::string &variable : session_->client_environment()) {
+      const std::size_t equals = variable.find('=');
+      if (equals == std::string::npos)
+        unsetenv(variable.c_str());
+      else
+        setenv(variable.substr(0, equals).c_str(), variable.c_str() + equals + 1, 1);
+    }
+    setenv("SDL_VIDEODRIVER", "wayland", 1);
+    platform::sdl_host_settings settings;
+    settings.desktop_display = c.display;
+    platform::sdl_host host(settings);
+    std::string error;
+    ASSERT_TRUE(host.start(error)) << error;
+    EXPECT_EQ(host.desktop_width(), c.width);
+    EXPECT_EQ(host.desktop_height(), c.height);
+    EXPECT_EQ(host.display_refresh_hz(), c.refresh_hz);
+    ASSERT_TRUE(host.window_created(reinterpret_cast<HWND>(1), c.width, c.height));
+    EXPECT_EQ(host.display_refresh_hz(), c.refresh_hz);
+  }
 }
 
 } // namespace

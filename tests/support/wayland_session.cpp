@@ -59,7 +59,7 @@ const wl_registry_listener registry_listener = {global_added, global_removed};
 } // namespace
 
 wayland_session::wayland_session(int width, int height, int scale,
-                                 const std::vector<std::string> &extra_config)
+                                 const std::vector<std::string> &extra_config, int outputs)
     : width_(width), height_(height), scale_(scale) {
   char folder[] = "/tmp/brevantic-wayland-XXXXXX";
   if (!mkdtemp(folder)) {
@@ -101,6 +101,7 @@ wayland_session::wayland_session(int width, int height, int scale,
   const std::vector<std::string> variables = {"XDG_RUNTIME_DIR=" + folder_,
                                               "HOME=" + folder_,
                                               "WLR_BACKENDS=headless",
+                                              "WLR_HEADLESS_OUTPUTS=" + std::to_string(outputs),
                                               "WLR_LIBINPUT_NO_DEVICES=1",
                                               "WLR_RENDERER=pixman",
                                               "DISPLAY",

@@ -28,11 +28,12 @@ struct compositor_window {
 
 class wayland_session {
 public:
-  // Starts sway with one output of width×height device pixels at `scale`, and waits until it
-  // runs programs; on failure `running()` is false and `error()` says why. `extra_config` is
-  // added to its configuration as it stands (one line each).
+  // Starts sway with an output HEADLESS-1 of width×height device pixels at `scale`, and waits
+  // until it runs programs; on failure `running()` is false and `error()` says why.
+  // `extra_config` is added to its configuration as it stands (one line each). With `outputs`
+  // above 1 it has HEADLESS-2 and on beside the first, which `extra_config` sets up.
   wayland_session(int width, int height, int scale,
-                  const std::vector<std::string> &extra_config = {});
+                  const std::vector<std::string> &extra_config = {}, int outputs = 1);
   ~wayland_session();
   wayland_session(const wayland_session &) = delete;
   wayland_session &operator=(const wayland_session &) = delete;
