@@ -140,8 +140,10 @@ SDL_Rect sdl_host::windowed_area() const {
   // A whole multiple of the emulated display that leaves room for the desktop around it, in the
   // display's own units (on Wayland, the output's scaled ones, as SDL sizes windows in).
   SDL_DisplayMode mode;
-  if (SDL_GetDesktopDisplayMode(shown_display(), &mode) != 0)
-    mode.w = desktop_width_, mode.h = desktop_height_;
+  if (SDL_GetDesktopDisplayMode(shown_display(), &mode) != 0) {
+    mode.w = desktop_width_;
+    mode.h = desktop_height_;
+  }
   const int scale =
       whole_scale_to_fit(mode.w * 9 / 10, mode.h * 9 / 10, display_width_, display_height_);
   const int centred = int(SDL_WINDOWPOS_CENTERED_DISPLAY(shown_display()));
