@@ -26,9 +26,10 @@ std::vector<row> make_rows() {
        .said = [](const intro_settings &settings) { return platform::flag_said(settings.vsync); },
        .parse = [](const std::string &text,
                    intro_settings &settings) { return platform::parse_flag(text, settings.vsync); },
-       .fixed = {
-           {"vsync", "1", "show each flip at the display's own refresh, never torn"},
-           {"no-vsync", "0", "present each flip at once, paced by the emulated refresh alone"}}});
+       .fixed = {{"vsync", "1", "show each flip at the display's own refresh, never torn"},
+                 {"no-vsync", "0",
+                  "present each flip at once, paced by the emulated refresh alone"}}});
+  rows.push_back(platform::desktop_display_setting_row<intro_settings>());
   for (row &display : platform::display_setting_rows<intro_settings>())
     rows.push_back(std::move(display));
   rows.push_back(
