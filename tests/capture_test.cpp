@@ -25,7 +25,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/mount.h>
-#include <sys/pidfd.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -505,7 +505,9 @@ std::vector<pid_t> children_named(pid_t parent, const std::string &name) {
 // A process, held by a descriptor of its own rather than by its id: once it has ended and been
 // reaped the system may give its id to a new process, and soon when another test sets
 // /proc/sys/kernel/ns_last_pid to recycle ids. -1 when the process cannot be held.
-int hold_process(pid_t process) { return ::pidfd_open(process, 0); }
+// Through the system call itself: the arm64 cross compiler's <sys/pidfd.h> (glibc 2.36) declares
+// pidfd_open without C linkage.
+int hold_process(pid_t process) { return int(::syscall(SYS_pidfd_open, process, 0)); }
 
 // Whether the held process has ended (a zombie has).
 bool held_process_ended(int held) {
