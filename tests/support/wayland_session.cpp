@@ -210,8 +210,11 @@ bool wayland_session::click() {
 }
 
 wayland_session::~wayland_session() {
-  if (pointer_)
+  if (pointer_) {
+    // The request tells the compositor; the proxy is this process's own to free.
     wl_proxy_marshal(static_cast<wl_proxy *>(pointer_), destroy);
+    wl_proxy_destroy(static_cast<wl_proxy *>(pointer_));
+  }
   if (connection_)
     wl_display_disconnect(static_cast<wl_display *>(connection_));
   if (keyboard_pid_ > 0) {

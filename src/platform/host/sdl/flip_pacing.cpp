@@ -62,8 +62,8 @@ pacing_way choose_pacing(std::int64_t display_period, int emulated_hz) {
                                                                   : pacing_way::emulated_blanks;
 }
 
-flip_pacer::flip_pacer(int emulated_hz)
-    : emulated_hz_(emulated_hz), emulated_(refresh_timeline(emulated_hz)) {}
+flip_pacer::flip_pacer(int emulated_hz, std::int64_t started)
+    : emulated_hz_(emulated_hz), started_(started), emulated_(refresh_timeline(emulated_hz)) {}
 
 void flip_pacer::use_own_clock_only() {
   own_clock_only_ = true;
@@ -101,8 +101,9 @@ void flip_pacer::calibration_present(std::int64_t started, std::int64_t returned
 void flip_pacer::choose(std::int64_t now) {
   way_ = choose_pacing(display_period_, emulated_hz_);
   waited_returns_.clear();
-  blank_base_ = last_blank_ + 1;
-  locked_refreshes_ = last_blank_;
+  // Numbered on from the emulated blanks since the host started, and never back.
+  blank_base_ = std::max(last_blank_ + 1, emulated_.blank_at(now - started_));
+  locked_refreshes_ = blank_base_ - 1;
   switch (way_) {
   case pacing_way::display_locked:
     waited_returns_.push_back(now);

@@ -49,7 +49,8 @@ pacing_way choose_pacing(std::int64_t display_period, int emulated_hz);
 
 class flip_pacer {
 public:
-  explicit flip_pacer(int emulated_hz);
+  // `started`: when the host started, from which the emulated blanks are numbered.
+  explicit flip_pacer(int emulated_hz, std::int64_t started = 0);
 
   // Turns the display's refresh off for good: the emulated refresh's own clock only.
   void use_own_clock_only();
@@ -85,6 +86,7 @@ private:
   std::int64_t refresh_from(std::int64_t time) const;
 
   int emulated_hz_;
+  std::int64_t started_;
   blank_timeline emulated_;
   bool own_clock_only_ = false;
   bool calibrating_ = true;

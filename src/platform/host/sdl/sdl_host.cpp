@@ -113,7 +113,7 @@ private:
 };
 
 sdl_host::sdl_host(sdl_host_settings settings)
-    : settings_(std::move(settings)), pacer_(settings_.refresh_hz),
+    : settings_(std::move(settings)), pacer_(settings_.refresh_hz, steady_nanoseconds()),
       full_screen_(!settings_.windowed) {
   if (!settings_.vsync)
     pacer_.use_own_clock_only();
