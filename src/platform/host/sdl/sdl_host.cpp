@@ -1,6 +1,8 @@
 #include "sdl_host.h"
 #include "host/complaints.h"
 
+#include "foreign_window.h"
+
 #include "sdl_icon.h"
 #include "sdl_input.h"
 
@@ -114,7 +116,7 @@ private:
 
 sdl_host::sdl_host(sdl_host_settings settings)
     : settings_(std::move(settings)), pacer_(settings_.refresh_hz),
-      full_screen_(!settings_.windowed) {
+      full_screen_(!settings_.windowed && !settings_.foreign_window) {
   if (!settings_.vsync)
     pacer_.use_own_clock_only();
 }
@@ -172,6 +174,8 @@ void sdl_host::apply_window_icon() {
 }
 
 void sdl_host::set_full_screen(bool full_screen) {
+  if (settings_.foreign_window)
+    return; // its owner sizes it
   full_screen_ = full_screen;
   if (!window_)
     return;
@@ -343,11 +347,13 @@ void sdl_host::handle_event(const SDL_Event &event, event_batch &batch) {
     break;
   case SDL_KEYDOWN:
   case SDL_KEYUP:
-    handle_key_event(event.key);
+    if (!settings_.foreign_window)
+      handle_key_event(event.key);
     break;
   case SDL_MOUSEBUTTONDOWN:
   case SDL_MOUSEBUTTONUP:
-    handle_button_event(event.button);
+    if (!settings_.foreign_window)
+      handle_button_event(event.button);
     break;
   }
 }
@@ -417,11 +423,7 @@ bool sdl_host::window_created(HWND window, int width, int height) {
   return true;
 }
 
-bool sdl_host::open_window(int width, int height) {
-  if (!video_started_) {
-    window_failure_ = "cannot open a window: the video is not started";
-    return false;
-  }
+SDL_Window *sdl_host::open_own_window(int width, int height) {
   Uint32 flags = 0;
   int x = 0, y = 0;
   if (full_screen_) {
@@ -433,7 +435,20 @@ bool sdl_host::open_window(int width, int height) {
     x = y = SDL_WINDOWPOS_CENTERED;
     flags |= SDL_WINDOW_RESIZABLE;
   }
-  window_ = SDL_CreateWindow(window_title, x, y, width, height, flags);
+  return SDL_CreateWindow(window_title, x, y, width, height, flags);
+}
+
+bool sdl_host::open_window(int width, int height) {
+  if (!video_started_) {
+    window_failure_ = "cannot open a window: the video is not started";
+    return false;
+  }
+  // Another program's window is drawn into at the size its owner gives it: SDL neither resizes
+  // it nor makes it full screen, and the picture follows its size through the renderer's output.
+  if (settings_.foreign_window)
+    window_ = open_foreign_window(settings_.foreign_window);
+  else
+    window_ = open_own_window(width, height);
   if (window_) {
     // With the display's refresh (vsync), unless turned off; a renderer that cannot wait for it
     // shows as much when the refresh is measured.
@@ -508,7 +523,7 @@ void sdl_host::cursor_visibility_changed(bool visible) {
 void sdl_host::debug_output(const char *utf8_text) { std::fputs(utf8_text, stderr); }
 
 bool sdl_host::open_audio(int rate, audio_mix_callback mix, void *user) {
-  return sound_.open(rate, mix, user);
+  return settings_.sound && sound_.open(rate, mix, user);
 }
 
 void sdl_host::lock_audio() { sound_.lock(); }
