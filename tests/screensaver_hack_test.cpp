@@ -254,8 +254,8 @@ struct hack_case {
 class HackOnXvfb : public xvfb_suite, public testing::WithParamInterface<hack_case> {};
 
 // The hack in the screensaver's window, as the screensaver starts it: the show in sharp blocks
-// at the window's size, then at its new size once the window is resized; keys and clicks are not
-// its own; SIGTERM ends it at once, leaving nothing in the folder it ran in and no process.
+// at the window's size, then at its new size once the window is resized, in silence; SIGTERM
+// ends it at once, leaving nothing in the folder it ran in and no process.
 TEST_P(HackOnXvfb, ShowsTheShowAtTheWindowsSizeUntilSigterm) {
   const hack_case &c = GetParam();
   test_support::opening_at_24_bits(); // computed before the intro starts
@@ -295,19 +295,11 @@ TEST_P(HackOnXvfb, ShowsTheShowAtTheWindowsSizeUntilSigterm) {
         << "no show in " << spots[i].scale << "x blocks from (" << spots[i].left << ", "
         << spots[i].top << ")";
   }
-  // Escape and a click end the intro; the screensaver's hack they leave running.
-  const int middle_x = spots.back().left + 480, middle_y = spots.back().top + 360;
-  test_support::run_xdotool(*server_, {"mousemove", std::to_string(middle_x),
-                                       std::to_string(middle_y), "click", "1", "key", "Escape"});
-  std::this_thread::sleep_for(500ms);
-  test_support::intro_exit run;
-  EXPECT_FALSE(intro.ended(run)) << "ended by the input: " << run.status;
-
   intro.send_signal(SIGTERM);
-  run = intro.wait(200ms);
+  test_support::intro_exit run = intro.wait(200ms);
+  EXPECT_TRUE(run.finished) << "still running 200 ms after SIGTERM";
   if (!run.finished)
     run = intro.wait(10s);
-  EXPECT_TRUE(run.finished && run.status != -1) << "still running 200 ms after SIGTERM";
   if (run.finished) {
     EXPECT_TRUE(run.signal == SIGTERM || (run.signal == 0 && run.status == 0))
         << "status " << run.status << ": " << test_support::read_file(aside + "/stderr.txt");

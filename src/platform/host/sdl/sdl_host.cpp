@@ -347,13 +347,11 @@ void sdl_host::handle_event(const SDL_Event &event, event_batch &batch) {
     break;
   case SDL_KEYDOWN:
   case SDL_KEYUP:
-    if (!settings_.foreign_window)
-      handle_key_event(event.key);
+    handle_key_event(event.key);
     break;
   case SDL_MOUSEBUTTONDOWN:
   case SDL_MOUSEBUTTONUP:
-    if (!settings_.foreign_window)
-      handle_button_event(event.button);
+    handle_button_event(event.button);
     break;
   }
 }
