@@ -9,3 +9,5 @@ target_link_libraries(brevantic_capture_code PUBLIC brevantic_virtual_host breva
 add_executable(brevantic-capture ${BREVANTIC_CAPTURE_MAIN})
 target_link_libraries(brevantic-capture PRIVATE brevantic_capture_code brevantic_intro_code
                                                 brevantic_virtual_host brevantic_resources)
+# The video's pictures are made in loops over every byte of every picture: vectorised.
+set_source_files_properties(${BREVANTIC_ROOT}/src/capture/video_picture.cpp PROPERTIES COMPILE_OPTIONS -O3)

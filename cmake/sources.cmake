@@ -83,7 +83,7 @@ set(BREVANTIC_WAVEOUT_PLAYER_SOURCES src/platform/xm/xm_module.cpp
 # sound, the icon, a rendered module), and the programs' version, installed data and answers to
 # --help and --version.
 set(BREVANTIC_MEDIA_SOURCES src/media/png_file.cpp src/media/wav_file.cpp src/media/whole_file.cpp)
-set(BREVANTIC_PROGRAM_SOURCES src/shared/program.cpp)
+set(BREVANTIC_PROGRAM_SOURCES src/shared/find_program.cpp src/shared/program.cpp)
 
 # The programs, each in a folder of its own with its main: the desktop intro, the capture, the
 # page.
@@ -99,7 +99,8 @@ set(BREVANTIC_CAPTURE_SOURCES
     src/capture/progress.cpp
     src/capture/recorder.cpp
     src/capture/session.cpp
-    src/capture/video.cpp)
+    src/capture/video.cpp
+    src/capture/video_picture.cpp)
 set(BREVANTIC_CAPTURE_MAIN src/capture/capture_main.cpp)
 set(BREVANTIC_PAGE_MAIN src/page/web_main.cpp)
 

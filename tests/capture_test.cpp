@@ -935,6 +935,52 @@ TEST(CaptureProgram, A1080pVideoIsTheSharpFilteredPictureCentredOnBlack) {
   remove_tree(folder);
 }
 
+// Every picture of the video is its own flip's, not a later one's: at scale 1 the pipe to ffmpeg
+// holds several pictures at once, each of them still the capture's own memory until ffmpeg has
+// read it. Each decoded picture is nearer its own flip's frame than any other flip's near it.
+TEST(CaptureProgram, EveryPictureOfTheVideoIsItsOwnFlips) {
+  const int flips = 150; // the opening flips at every blank: a picture for each flip
+  std::string folder = folder_with_music();
+  program_run run = run_capture(
+      folder, {"--frames", std::to_string(flips), "--video", "show.mp4", "--scale", "1", "out"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::vector<std::string> names = frame_names(folder + "/out/frames");
+  ASSERT_EQ(names.size(), std::size_t(flips));
+  std::vector<rgb_picture> shown;
+  for (const std::string &name : names)
+    shown.push_back(read_png(folder + "/out/frames/" + name));
+  const std::size_t bytes = std::size_t(320) * 240 * 3;
+  std::string decoded =
+      output_of("ffmpeg -v error -i '" + folder + "/show.mp4' -f rawvideo -pix_fmt rgb24 -");
+  ASSERT_EQ(decoded.size(), bytes * std::size_t(flips));
+  auto error = [&](int picture, int flip) {
+    double squares = 0;
+    for (std::size_t i = 0; i < bytes; ++i) {
+      double difference = double(std::uint8_t(decoded[std::size_t(picture) * bytes + i])) -
+                          shown[std::size_t(flip)].rgb[i];
+      squares += difference * difference;
+    }
+    return squares;
+  };
+  int strayed = 0, compared = 0;
+  for (int picture = 0; picture < flips; ++picture) {
+    const double own = error(picture, picture);
+    for (int other = std::max(0, picture - 8); other < std::min(flips, picture + 9); ++other) {
+      if (other == picture || shown[std::size_t(other)].rgb == shown[std::size_t(picture)].rgb)
+        continue;
+      ++compared;
+      if (error(picture, other) <= own) {
+        ++strayed;
+        ADD_FAILURE() << "picture " << picture << " is nearer flip " << other + 1
+                      << "'s frame than its own";
+      }
+    }
+  }
+  EXPECT_GT(compared, flips);
+  EXPECT_EQ(strayed, 0);
+  remove_tree(folder);
+}
+
 // A video in each container a browser plays: its pictures, one for every vertical blank, last as
 // long as the frames and the WAV, and its sound starts with the first flip.
 TEST(CaptureProgram, AVideoLastsAsLongAsTheFramesWithItsSoundInStep) {

@@ -158,7 +158,6 @@ TEST(FlipPacing, TheRefreshIsMeasuredPastSlowFirstFramesAndSkippedRefreshes) {
     std::vector<std::int64_t> returns;
     std::int64_t period;
   } cases[] = {
-      // The first present returns at once.
       {"steady", {0, 300'000, 300'000 + p, 300'000 + 2 * p, 300'000 + 3 * p}, p},
       {"slow first frame", {0, 300'000, 90 * ms, 90 * ms + p, 90 * ms + 2 * p, 90 * ms + 3 * p}, p},
       {"a refresh skipped", {0, 0, p, 3 * p, 4 * p, 5 * p, 6 * p}, p},
@@ -166,8 +165,9 @@ TEST(FlipPacing, TheRefreshIsMeasuredPastSlowFirstFramesAndSkippedRefreshes) {
       {"no waiting", {0, 400'000, 700'000, 1'100'000, 1'500'000}, 0},
       {"two presents", {0, p}, 0},
   };
+  // The first present returns at once and counts for nothing.
   for (const measure_case &c : cases)
-    EXPECT_EQ(platform::measured_refresh_period(c.returns), c.period) << c.name;
+    EXPECT_EQ(platform::measured_refresh_period(c.returns, 1), c.period) << c.name;
 }
 
 TEST(FlipPacing, TheWayFollowsTheRefreshWithinOnePercent) {

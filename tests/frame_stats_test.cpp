@@ -20,16 +20,16 @@ TEST(FrameStats, CountsTheBlanksThatPassedWithoutAFlip) {
   const stats_case cases[] = {
       {{7},
        "flips=1 missed_blanks=0",
-       "first_blank=7 pacing=own_clock display_hz=0.000 missed_at="},
+       "first_blank=7 pacing=own_clock display_hz=0.000 said_hz=0 missed_at="},
       {{1, 2, 3, 4},
        "flips=4 missed_blanks=0",
-       "first_blank=1 pacing=own_clock display_hz=0.000 missed_at="},
+       "first_blank=1 pacing=own_clock display_hz=0.000 said_hz=0 missed_at="},
       {{1, 2, 5, 6, 8},
        "flips=5 missed_blanks=3",
-       "first_blank=1 pacing=own_clock display_hz=0.000 missed_at=3+2,7+1"},
+       "first_blank=1 pacing=own_clock display_hz=0.000 said_hz=0 missed_at=3+2,7+1"},
       {{100, 160},
        "flips=2 missed_blanks=59",
-       "first_blank=100 pacing=own_clock display_hz=0.000 missed_at=101+59"},
+       "first_blank=100 pacing=own_clock display_hz=0.000 said_hz=0 missed_at=101+59"},
   };
   for (const stats_case &c : cases) {
     platform::frame_stats stats;
@@ -44,10 +44,11 @@ TEST(FrameStats, CountsTheBlanksThatPassedWithoutAFlip) {
 TEST(FrameStats, SaysHowTheFlipsMetTheDisplay) {
   platform::frame_stats stats;
   stats.flip_at_blank(3);
-  stats.set_pacing("display_locked", 16'683'350);
+  stats.set_pacing("display_locked", 16'683'350, 59);
   const std::string line = stats.line();
-  EXPECT_NE(line.find(" first_blank=3 pacing=display_locked display_hz=59.940 missed_at="),
-            std::string::npos)
+  EXPECT_NE(
+      line.find(" first_blank=3 pacing=display_locked display_hz=59.940 said_hz=59 missed_at="),
+      std::string::npos)
       << line;
 }
 

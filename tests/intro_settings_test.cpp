@@ -322,6 +322,48 @@ TEST(IntroCommandLine, ScalingIsWholeUnlessSharpIsAskedFor) {
       << refused.refusal;
 }
 
+// The desktop's display to start on: 0 unless told, a number from the variable or the option,
+// the option winning; anything but a number in range said in one line with 0 kept. Whether the
+// desktop has that display is the host's to say once the video runs.
+TEST(IntroCommandLine, TheDesktopDisplayIsTheFirstUnlessANumberIsGiven) {
+  struct display_case {
+    std::vector<std::string> arguments;
+    std::map<std::string, std::string> environment;
+    int expected;
+    const char *complaint;
+  };
+  const display_case cases[] = {
+      {{}, {}, 0, ""},
+      {{}, {{"BREVANTIC_DISPLAY", "1"}}, 1, ""},
+      {{"--display", "2"}, {}, 2, ""},
+      {{"--display=1"}, {{"BREVANTIC_DISPLAY", "3"}}, 1, ""},
+      {{},
+       {{"BREVANTIC_DISPLAY", "-1"}},
+       0,
+       "brevantic-intro: BREVANTIC_DISPLAY=\"-1\" is not a display's number from 0 to 99; using "
+       "0\n"},
+      {{},
+       {{"BREVANTIC_DISPLAY", "HDMI-1"}},
+       0,
+       "brevantic-intro: BREVANTIC_DISPLAY=\"HDMI-1\" is not a display's number from 0 to 99; "
+       "using 0\n"},
+  };
+  for (const display_case &c : cases) {
+    std::string complaints;
+    command_line_request request = read_command_line(c.arguments, c.environment, complaints);
+    EXPECT_EQ(request.action, command_line_action::run);
+    EXPECT_EQ(request.settings.desktop_display, c.expected)
+        << (c.arguments.empty() ? "" : c.arguments.back());
+    EXPECT_EQ(complaints, c.complaint);
+  }
+  std::string complaints;
+  command_line_request refused = read_command_line({"--display", "100"}, {}, complaints);
+  EXPECT_EQ(refused.action, command_line_action::refuse);
+  EXPECT_NE(refused.refusal.find("--display \"100\" is not a display's number from 0 to 99"),
+            std::string::npos)
+      << refused.refusal;
+}
+
 TEST(IntroCommandLine, AVariableAnOptionOverridesIsNotLookedAt) {
   std::string complaints;
   command_line_request request =

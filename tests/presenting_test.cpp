@@ -67,7 +67,8 @@ std::vector<commit> commits_in(const std::string &log) {
 
 // How the commits met the repaints, from `skip` commits on (the start is the window's own).
 struct repaint_counts {
-  double repaint_ms = 0; // the compositor's repaint period, the median gap between shown commits
+  double repaint_ms = 0;      // the median gap between shown commits: one repaint, in whole ms
+  double mean_repaint_ms = 0; // the repaints' period over the whole stretch
   int commits = 0;
   int shared = 0;  // shown at the same repaint as the one before: that one never was
   int doubled = 0; // one repaint with no new picture between the two: the earlier shown twice
@@ -75,8 +76,8 @@ struct repaint_counts {
 };
 
 void print_counts(const char *run, const repaint_counts &c) {
-  std::printf("%s: repaint %.2f ms, %d shown, %d shared, %d doubled, %d skipped\n", run,
-              c.repaint_ms, c.commits, c.shared, c.doubled, c.skipped);
+  std::printf("%s: repaint %.3f ms, %d shown, %d shared, %d doubled, %d skipped\n", run,
+              c.mean_repaint_ms, c.commits, c.shared, c.doubled, c.skipped);
 }
 
 repaint_counts count_repaints(const std::vector<commit> &all, std::size_t skip) {
@@ -94,6 +95,11 @@ repaint_counts count_repaints(const std::vector<commit> &all, std::size_t skip) 
   std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
   counts.repaint_ms = double(sorted[sorted.size() / 2]);
   counts.commits = int(shown.size());
+  long repaints_in_all = 0;
+  for (long gap : gaps)
+    repaints_in_all += std::lround(double(gap) / counts.repaint_ms);
+  counts.mean_repaint_ms = double(shown.back().shown_ms - shown.front().shown_ms) /
+                           double(std::max(1L, repaints_in_all));
   for (long gap : gaps) {
     const double repaints = double(gap) / counts.repaint_ms;
     counts.shared += gap == 0;
@@ -110,7 +116,8 @@ int missed_blanks(const std::string &stats) {
   return at == std::string::npos ? -1 : std::atoi(stats.c_str() + at + 15);
 }
 
-class PresentingOnWayland : public wayland_suite {
+// A small output: the compositor draws in software, and its every repaint is the processor's.
+class PresentingOnWayland : public wayland_output_suite<1024, 768, 1> {
 protected:
   // The intro at `refresh` Hz for `seconds`, then closed: the commits the log shows, and the
   // intro's own frame statistics in `stats`.
@@ -159,14 +166,16 @@ TEST_F(PresentingOnWayland, EachFlipIsShownAtItsOwnRepaintWhereTheRefreshesMeet)
   const repaint_counts beat = count_repaints(at_60, start_commits);
   print_counts("--refresh 60", beat);
   ASSERT_GT(beat.commits, 1000) << "too few presents were shown";
-  const double repaint_hz = 1000.0 / beat.repaint_ms;
+  const double repaint_hz = 1000.0 / beat.mean_repaint_ms;
   const double seconds = beat.commits / 60.0;
   SCOPED_TRACE("the compositor repaints at " + std::to_string(repaint_hz) + " Hz");
   const int missed_at_60 = missed_blanks(stats);
   ASSERT_GE(missed_at_60, 0) << stats;
   EXPECT_EQ(beat.shared, 0);
+  // The beat's doubles, the blanks the intro missed, and a quarter more for the repaints a
+  // compositor drawing in software makes late.
   EXPECT_LE(beat.doubled + beat.skipped,
-            std::max(0.0, repaint_hz - 60) * seconds * 1.1 + 2 + missed_at_60);
+            std::max(0.0, repaint_hz - 60) * seconds * 1.25 + 4 + missed_at_60);
 
   // At an emulated refresh within 1% of the compositor's, each flip is shown at the repaint after
   // the last one's: one a repaint. The whole refresh below the compositor's where it is near

@@ -440,6 +440,94 @@ TEST_F(SdlHostOnXvfb, AltEnterSwitchesBetweenWindowAndFullScreenWithoutAMessage)
     EXPECT_NE(message.wParam, WPARAM(VK_RETURN)) << "message " << message.message;
 }
 
+// The host's window under a window manager (Openbox), as on a desktop, and read back as the
+// desktop's tools read it: xprop and xwininfo.
+class SdlHostUnderAWindowManagerOnXvfb : public SdlHostOnXvfb {
+protected:
+  void SetUp() override {
+    SdlHostOnXvfb::SetUp();
+    manager_ = std::make_unique<test_support::window_manager>(*server_);
+    ASSERT_TRUE(manager_->running());
+  }
+  void TearDown() override { manager_.reset(); }
+
+  // What `tool` says of the window, such as xprop's lines of the properties named.
+  std::string said_of(unsigned long window, std::vector<std::string> tool) {
+    tool.insert(tool.begin() + 1, {"-id", std::to_string(window)});
+    std::string output;
+    EXPECT_TRUE(test_support::run_on_server(*server_, tool, &output)) << tool[0];
+    return output;
+  }
+
+  std::unique_ptr<test_support::window_manager> manager_;
+};
+
+// The numbers after `label` in `text`, as xprop and xwininfo print them ("1, 1, 20, 5").
+std::vector<long> numbers_after(const std::string &text, const std::string &label) {
+  std::vector<long> numbers;
+  std::size_t at = text.find(label);
+  if (at == std::string::npos)
+    return numbers;
+  const char *cursor = text.c_str() + at + label.size();
+  for (char *end = nullptr;; cursor = end) {
+    while (*cursor == ' ' || *cursor == ',' || *cursor == ':' || *cursor == '=')
+      ++cursor;
+    long number = std::strtol(cursor, &end, 0);
+    if (end == cursor)
+      break;
+    numbers.push_back(number);
+  }
+  return numbers;
+}
+
+TEST_F(SdlHostUnderAWindowManagerOnXvfb, AltEnterGivesADecoratedResizableWindowCentredAndBack) {
+  auto host = start_host_with_display();
+  test_frame frame = make_frame(pixel_layout::rgb888);
+  host->present(frame.buffer());
+  const unsigned long window = test_support::x11_window_of(host->window());
+  ASSERT_NE(window, 0u);
+  auto full_screen_state = [&] {
+    return said_of(window, {"xprop", "_NET_WM_STATE"}).find("_NET_WM_STATE_FULLSCREEN") !=
+           std::string::npos;
+  };
+  ASSERT_TRUE(present_until(*host, frame, full_screen_state));
+
+  ASSERT_TRUE(test_support::run_xdotool(*server_, {"key", "alt+Return"}));
+  // --window's size: 2× on 1024×768, the window manager's frame around it.
+  std::string geometry;
+  ASSERT_TRUE(present_until(*host, frame, [&] {
+    geometry = said_of(window, {"xwininfo"});
+    return !full_screen_state() && numbers_after(geometry, "Width") == std::vector<long>{640} &&
+           numbers_after(geometry, "Height") == std::vector<long>{480};
+  })) << geometry;
+  // Decorated: the window manager draws a frame with a title bar, as no Motif hint forbids.
+  const std::vector<long> frame_extents =
+      numbers_after(said_of(window, {"xprop", "_NET_FRAME_EXTENTS"}), "=");
+  ASSERT_EQ(frame_extents.size(), 4u);
+  EXPECT_GT(frame_extents[2], 0) << "no title bar";
+  const std::vector<long> motif = numbers_after(said_of(window, {"xprop", "_MOTIF_WM_HINTS"}), "=");
+  if (motif.size() >= 3 && (motif[0] & 2))
+    EXPECT_NE(motif[2], 0) << "the window asks for no decorations";
+  // Resizable: no fixed size among its size hints.
+  const std::string hints = said_of(window, {"xprop", "WM_NORMAL_HINTS"});
+  const std::vector<long> least = numbers_after(hints, "minimum size");
+  const std::vector<long> most = numbers_after(hints, "maximum size");
+  EXPECT_FALSE(!least.empty() && least == most) << hints;
+  // Centred: its frame's corner where a frame of the window's size would be centred.
+  const long left = numbers_after(geometry, "Absolute upper-left X")[0] - frame_extents[0];
+  const long top = numbers_after(geometry, "Absolute upper-left Y")[0] - frame_extents[2];
+  EXPECT_NEAR(left, (1024 - 640) / 2, frame_extents[0] + frame_extents[1]) << geometry;
+  EXPECT_NEAR(top, (768 - 480) / 2, frame_extents[2] + frame_extents[3]) << geometry;
+
+  ASSERT_TRUE(test_support::run_xdotool(*server_, {"key", "alt+Return"}));
+  EXPECT_TRUE(present_until(*host, frame, [&] {
+    geometry = said_of(window, {"xwininfo"});
+    return full_screen_state() && numbers_after(geometry, "Width") == std::vector<long>{1024} &&
+           numbers_after(geometry, "Height") == std::vector<long>{768};
+  })) << geometry;
+  EXPECT_TRUE(host->full_screen());
+}
+
 TEST_F(SdlHostOnXvfb, WindowedSettingOpensAWindowOfAWholeMultiple) {
   sdl_host_settings settings;
   settings.windowed = true;

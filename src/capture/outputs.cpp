@@ -68,12 +68,13 @@ bool open_all(outputs &out, const capture_options &options, std::uint32_t micros
   }
   if (out.video_on) {
     std::signal(SIGPIPE, SIG_IGN); // an ended ffmpeg shows as a failed write
-    if (!start_video(
-            out.video,
-            video_arguments(ffmpeg, out.layout.video, media::partial_path(out.layout.video),
-                            chosen_video_frame(options), microseconds_per_blank,
-                            platform::intro_sound_rate, int(std::thread::hardware_concurrency())),
-            microseconds_per_blank)) {
+    const video_plan plan =
+        plan_video(out.layout.video, chosen_video_frame(options), microseconds_per_blank);
+    if (!start_video(out.video,
+                     video_arguments(ffmpeg, out.layout.video,
+                                     media::partial_path(out.layout.video), plan,
+                                     platform::intro_sound_rate),
+                     plan)) {
       output_failed(out, "cannot start " + ffmpeg + ": " + std::strerror(errno));
       out.video_on = false;
       return false;

@@ -5,6 +5,7 @@
 #include "capture/recorder.h"
 #include "host/complaints.h"
 #include "host/virtual/virtual_host.h"
+#include "shared/find_program.h"
 #include "shared/program.h"
 #include "user32/resources.h"
 #include "xm/xm_module.h"
@@ -131,7 +132,7 @@ int run_capture(const capture_options &options) {
   const output_layout layout = layout_of(options.output_directory, options.video_path);
   std::string ffmpeg;
   if (!layout.video.empty()) {
-    ffmpeg = find_program("ffmpeg");
+    ffmpeg = program::find_program("ffmpeg");
     if (ffmpeg.empty())
       return fail("--video needs the ffmpeg program, which is not installed (on Debian: "
                   "apt-get install ffmpeg); nothing was captured");

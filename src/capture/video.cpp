@@ -9,10 +9,13 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <functional>
+
 #include <dirent.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <spawn.h>
-#include <sys/stat.h>
+#include <sys/uio.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -64,19 +67,45 @@ bool write_all(int pipe, const void *bytes, std::size_t size) {
   return true;
 }
 
-void write_feed(pipe_feed &feed) {
+// Hands the bytes to the pipe by reference: its reader copies them straight from these pages, so
+// they must stay as they are until it has (see picture_maker's ring). Where the system cannot
+// (a pipe of another kind), they are written.
+bool splice_all(int pipe, const std::uint8_t *bytes, std::size_t size) {
+  while (size > 0) {
+    iovec part = {const_cast<std::uint8_t *>(bytes), size};
+    ssize_t moved = ::vmsplice(pipe, &part, 1, 0);
+    if (moved < 0 && errno == EINTR)
+      continue;
+    if (moved < 0 && (errno == EINVAL || errno == ENOSYS))
+      return write_all(pipe, bytes, size);
+    if (moved <= 0)
+      return false;
+    bytes += moved;
+    size -= std::size_t(moved);
+  }
+  return true;
+}
+
+// Writes each chunk taken from the queue as `write` does it, until a write fails.
+void write_feed(pipe_feed &feed,
+                const std::function<bool(int, const std::vector<std::uint8_t> &)> &write) {
   std::vector<std::uint8_t> chunk;
   while (queue_take(feed.chunks, chunk))
-    if (!queue_refused(feed.chunks) && !write_all(feed.pipe, chunk.data(), chunk.size()))
+    if (!queue_refused(feed.chunks) && !write(feed.pipe, chunk))
       queue_refuse(feed.chunks);
   ::close(feed.pipe);
   feed.pipe = -1;
 }
 
-void start_feed(pipe_feed &feed, int pipe, std::size_t most_bytes) {
+bool write_chunk(int pipe, const std::vector<std::uint8_t> &chunk) {
+  return write_all(pipe, chunk.data(), chunk.size());
+}
+
+void start_feed(pipe_feed &feed, int pipe, std::size_t most_bytes,
+                std::function<bool(int, const std::vector<std::uint8_t> &)> write) {
   feed.pipe = pipe;
   feed.chunks.most_cost = most_bytes;
-  feed.thread = std::thread(write_feed, std::ref(feed));
+  feed.thread = std::thread(write_feed, std::ref(feed), std::move(write));
 }
 
 // How long ffmpeg may take no bytes at all before the capture takes it for hung. A picture's
@@ -113,117 +142,123 @@ void read_messages(video_stream &video, int pipe) {
 
 } // namespace
 
-std::string find_program(const std::string &name) {
-  const char *path = std::getenv("PATH");
-  std::string folders = path ? path : "";
-  std::size_t start = 0;
-  while (start <= folders.size()) {
-    std::size_t end = folders.find(':', start);
-    if (end == std::string::npos)
-      end = folders.size();
-    std::string folder = folders.substr(start, end - start);
-    std::string candidate = (folder.empty() ? "." : folder) + "/" + name;
-    struct stat info;
-    if (::stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-        ::access(candidate.c_str(), X_OK) == 0)
-      return candidate;
-    start = end + 1;
-  }
-  return "";
+namespace {
+
+enum class video_container { mp4, webm, other };
+
+video_container container_of(const std::string &video_name) {
+  const std::string extension = lower_extension(video_name);
+  if (extension == "mp4" || extension == "m4v" || extension == "mov")
+    return video_container::mp4;
+  return extension == "webm" ? video_container::webm : video_container::other;
 }
 
-video_frame scaled_video_frame(int scale) {
-  video_frame frame;
-  frame.width = platform::display_width * scale;
-  frame.height = platform::display_height * scale;
-  frame.picture = {0, 0, frame.width, frame.height, scale};
-  return frame;
-}
-
-video_frame sized_video_frame(int width, int height) {
-  return {width, height,
-          platform::place_picture(platform::scaling_mode::sharp, width, height,
-                                  platform::display_width, platform::display_height)};
-}
-
-std::vector<std::string> video_arguments(const std::string &ffmpeg, const std::string &video_name,
-                                         const std::string &output, const video_frame &frame,
-                                         std::uint32_t microseconds_per_blank, int sound_rate,
-                                         int processors) {
-  // The pictures come at the virtual display's own rate, so that they keep in step with the
-  // sound, which was mixed on its clock.
-  std::string rate = "1000000/" + std::to_string(microseconds_per_blank);
-  const std::string width = std::to_string(platform::display_width),
-                    height = std::to_string(platform::display_height);
+// 4:2:0 colour, which every browser and player decodes, keeps each display pixel's colour when
+// its blocks are even and lie at even places: every 2×2 colour sample then lies within one
+// display pixel. Otherwise it would spread a one-pixel outline's colour into its neighbours, so
+// those keep full colour resolution (4:4:4). Other containers get the RGB bytes themselves, and
+// ffmpeg converts them as their encoder wants.
+picture_format format_for(video_container container, const video_frame &frame) {
+  if (container == video_container::other)
+    return picture_format::planar_rgb;
   const platform::picture_place &picture = frame.picture;
-  const int block = picture.block;
-  const bool filtered = picture.width != platform::display_width * block ||
-                        picture.height != platform::display_height * block;
-  const bool padded = picture.width != frame.width || picture.height != frame.height;
-  // ffmpeg opens its inputs one after the other before it reads them side by side: it must not
-  // wait there for more of one than the capture has made while it waits to hand over the other,
-  // so it reads no more than a packet of each to learn what they are (the options said it).
-  // clang-format off
-  std::vector<std::string> arguments = {
-      ffmpeg, "-nostdin", "-y", "-hide_banner", "-loglevel", "error",
-      "-probesize", "32", "-analyzeduration", "0",
-      "-f", "rawvideo", "-pix_fmt", "rgb24", "-video_size", width + "x" + height, "-framerate", rate,
-      "-i", "pipe:0",
-      "-probesize", "32", "-analyzeduration", "0",
-      "-f", "s16le", "-ar", std::to_string(sound_rate), "-ac", "2", "-i", "pipe:3",
-      "-map", "0:v", "-map", "1:a"};
-  // clang-format on
-  // Nearest sampling: every display pixel a sharp block of the whole multiple.
-  std::string filter = "scale=" + std::to_string(platform::display_width * block) + ":" +
-                       std::to_string(platform::display_height * block) + ":flags=neighbor";
-  std::string extension = lower_extension(video_name);
-  bool mp4 = extension == "mp4" || extension == "m4v" || extension == "mov";
-  if (mp4 || extension == "webm") {
-    // 4:2:0 colour, which every browser and player decodes, keeps each display pixel's colour
-    // when its blocks are even and lie at even places: every 2×2 colour sample then lies within
-    // one display pixel. Otherwise it would spread a one-pixel outline's colour into its
-    // neighbours, so those keep full colour resolution (4:4:4). Colours in BT.709, and said so,
-    // so that players convert them back as they were made.
-    const bool even = block % 2 == 0 && !filtered && picture.x % 2 == 0 && picture.y % 2 == 0;
-    const char *pixel_format = even ? "yuv420p" : "yuv444p";
-    filter += ":out_color_matrix=bt709:out_range=tv,format=";
-    filter += pixel_format;
-    for (const char *option : {"-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc",
-                               "bt709", "-color_range", "tv"})
-      arguments.push_back(option);
-  }
-  // Then linearly down to the exact size: two taps, so that only an output pixel that straddles
-  // two blocks is blended.
-  if (filtered)
-    filter += ",scale=" + std::to_string(picture.width) + ":" + std::to_string(picture.height) +
-              ":flags=fast_bilinear";
-  if (padded)
-    filter += ",pad=" + std::to_string(frame.width) + ":" + std::to_string(frame.height) + ":" +
-              std::to_string(picture.x) + ":" + std::to_string(picture.y) + ":black";
-  arguments.insert(arguments.end(), {"-vf", filter});
-  if (mp4) {
+  const bool even =
+      picture.block % 2 == 0 && !picture.filtered() && picture.x % 2 == 0 && picture.y % 2 == 0;
+  return even ? picture_format::yuv420 : picture_format::yuv444;
+}
+
+// ffmpeg opens its inputs one after the other before it reads them side by side: it must not
+// wait there for more of one than the capture has made while it waits to hand over the other,
+// so it reads no more than a packet of each to learn what they are (the options say it).
+void add_input(std::vector<std::string> &arguments, std::initializer_list<std::string> format,
+               const char *pipe) {
+  arguments.insert(arguments.end(), {"-probesize", "32", "-analyzeduration", "0"});
+  arguments.insert(arguments.end(), format);
+  arguments.insert(arguments.end(), {"-i", pipe});
+}
+
+// The pictures, ready to encode, at the virtual display's own rate, so that they keep in step
+// with the sound, which was mixed on its clock.
+void add_picture_input(std::vector<std::string> &arguments, const video_plan &plan) {
+  add_input(arguments,
+            {"-f", "rawvideo", "-pix_fmt", ffmpeg_pixel_format(plan.format), "-video_size",
+             std::to_string(plan.frame.width) + "x" + std::to_string(plan.frame.height),
+             "-framerate", "1000000/" + std::to_string(plan.microseconds_per_blank)},
+            "pipe:0");
+}
+
+void add_sound_input(std::vector<std::string> &arguments, int sound_rate) {
+  add_input(arguments, {"-f", "s16le", "-ar", std::to_string(sound_rate), "-ac", "2"}, "pipe:3");
+}
+
+// Colours in BT.709, and said so, so that players convert them back as they were made.
+void add_colours(std::vector<std::string> &arguments, const video_plan &plan) {
+  if (plan.format == picture_format::planar_rgb)
+    return;
+  arguments.insert(arguments.end(), {"-colorspace", "bt709", "-color_primaries", "bt709",
+                                     "-color_trc", "bt709", "-color_range", "tv"});
+}
+
+void add_encoders(std::vector<std::string> &arguments, video_container container) {
+  if (container == video_container::mp4) {
     // H.264 and AAC, the index at the front so that a page can play it while it loads. x264's
     // fastest preset: the pixel art's flat blocks need no finer search. A constant quantiser
     // keeps the outlines' colours as a low CRF does, without the look at every picture at a
-    // quarter of its size that rate control takes (a quarter of x264's time here). Three
-    // pictures in flight for each processor keep them all busy while ffmpeg's one main thread
-    // scales the next. AAC's fast coder takes a quarter of the time of its default one, in that
-    // same thread.
-    for (const char *option : {"-c:v", "libx264", "-preset", "ultrafast", "-qp", "12"})
-      arguments.push_back(option);
-    arguments.insert(arguments.end(), {"-threads", std::to_string(3 * std::max(1, processors))});
-    for (const char *option :
-         {"-c:a", "aac", "-aac_coder", "fast", "-b:a", "192k", "-movflags", "+faststart"})
-      arguments.push_back(option);
-  } else if (extension == "webm") {
-    for (const char *option :
-         {"-c:v", "libvpx-vp9", "-deadline", "realtime", "-cpu-used", "8", "-row-mt", "1", "-crf",
-          "12", "-b:v", "0", "-c:a", "libopus", "-b:a", "160k"})
-      arguments.push_back(option);
+    // quarter of its size that rate control takes (a quarter of x264's time here). AAC's fast
+    // coder takes a quarter of the time of its default one, in ffmpeg's main thread.
+    arguments.insert(arguments.end(),
+                     {"-c:v", "libx264", "-preset", "ultrafast", "-qp", "12", "-c:a", "aac",
+                      "-aac_coder", "fast", "-b:a", "192k", "-movflags", "+faststart"});
+  } else if (container == video_container::webm) {
+    arguments.insert(arguments.end(),
+                     {"-c:v", "libvpx-vp9", "-deadline", "realtime", "-cpu-used", "8", "-row-mt",
+                      "1", "-crf", "12", "-b:v", "0", "-c:a", "libopus", "-b:a", "160k"});
   }
+}
+
+// Three of x264's pictures in flight for each processor keep them all busy.
+void add_encoder_threads(std::vector<std::string> &arguments, video_container container,
+                         const video_plan &plan) {
+  if (container == video_container::mp4)
+    arguments.insert(arguments.end(), {"-threads", std::to_string(3 * plan.processors)});
+}
+
+// The processors this process may run on (as a `taskset` leaves them), at least 1.
+int usable_processors() {
+  cpu_set_t usable;
+  if (::sched_getaffinity(0, sizeof usable, &usable) == 0)
+    return std::max(1, CPU_COUNT(&usable));
+  return int(std::max(1u, std::thread::hardware_concurrency()));
+}
+
+} // namespace
+
+video_plan plan_video(const std::string &video_name, const video_frame &frame,
+                      std::uint32_t microseconds_per_blank) {
+  return {frame, format_for(container_of(video_name), frame), microseconds_per_blank,
+          usable_processors()};
+}
+
+std::vector<std::string> video_arguments(const std::string &ffmpeg, const std::string &video_name,
+                                         const std::string &output, const video_plan &plan,
+                                         int sound_rate) {
+  const video_container container = container_of(video_name);
+  std::vector<std::string> arguments = {ffmpeg,         "-nostdin",  "-y",
+                                        "-hide_banner", "-loglevel", "error"};
+  add_picture_input(arguments, plan);
+  add_sound_input(arguments, sound_rate);
+  arguments.insert(arguments.end(), {"-map", "0:v", "-map", "1:a"});
+  add_colours(arguments, plan);
+  add_encoders(arguments, container);
+  add_encoder_threads(arguments, container, plan);
   arguments.push_back(output);
   return arguments;
 }
+
+// The threads that make each picture, the feed's own among them. One makes a 1080p picture in
+// a third of a millisecond, far ahead of x264 on the 15 processors it was measured on, where
+// more gained nothing; helpers join on machines larger than that.
+int picture_shares(const video_plan &plan) { return std::clamp(plan.processors / 8, 1, 4); }
 
 // The descriptors of this process that a program it starts would inherit.
 std::vector<int> inherited_descriptors() {
@@ -241,7 +276,7 @@ std::vector<int> inherited_descriptors() {
 }
 
 bool start_video(video_stream &video, const std::vector<std::string> &arguments,
-                 std::uint32_t microseconds_per_blank) {
+                 const video_plan &plan) {
   int pictures[2], sound[2], messages[2];
   if (!make_pipe(pictures))
     return false;
@@ -255,8 +290,17 @@ bool start_video(video_stream &video, const std::vector<std::string> &arguments,
       ::close(fd);
     return false;
   }
-  // Fewer, larger writes for 230 KB pictures; the system may refuse, which costs only time.
+  // Fewer, larger hand-overs of the pictures; the system may refuse, which costs only time.
   ::fcntl(pictures[1], F_SETPIPE_SZ, 1 << 20);
+  const int pipe_bytes = ::fcntl(pictures[1], F_GETPIPE_SZ);
+  // A picture is made again only once the pipe can no longer hold any of it.
+  if (!start_picture_maker(video.maker, plan.frame, plan.format, picture_shares(plan),
+                           std::size_t(std::max(pipe_bytes, 1 << 20)))) {
+    for (int fd : {pictures[0], pictures[1], sound[0], sound[1], messages[0], messages[1]})
+      ::close(fd);
+    errno = ENOMEM;
+    return false;
+  }
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -300,16 +344,20 @@ bool start_video(video_stream &video, const std::vector<std::string> &arguments,
     ::close(fd);
   if (spawned != 0) {
     video.ffmpeg = -1;
+    stop_picture_maker(video.maker);
     for (int fd : {pictures[1], sound[1], messages[0]})
       ::close(fd);
     return false;
   }
   // A quarter of a second of pictures, and at least 64: at 1000 Hz ffmpeg was seen to want more
   // than 76 ms of sound ahead of the pictures it takes.
-  std::size_t pictures_ahead = std::max<std::size_t>(64, 250000 / microseconds_per_blank);
+  std::size_t pictures_ahead = std::max<std::size_t>(64, 250000 / plan.microseconds_per_blank);
   start_feed(video.pictures, pictures[1],
-             pictures_ahead * platform::display_width * platform::display_height * 3);
-  start_feed(video.sound, sound[1], std::size_t(-1));
+             pictures_ahead * platform::display_width * platform::display_height * 3,
+             [&maker = video.maker](int pipe, const std::vector<std::uint8_t> &rgb) {
+               return splice_all(pipe, make_video_picture(maker, rgb.data()), maker.bytes);
+             });
+  start_feed(video.sound, sound[1], std::size_t(-1), write_chunk);
   video.message_thread = std::thread(read_messages, std::ref(video), messages[0]);
   return true;
 }
@@ -342,6 +390,7 @@ int finish_video(video_stream &video, bool abandon) {
     return waited_ms < 2000;
   });
   video.pictures.thread.join();
+  stop_picture_maker(video.maker);
   video.sound.thread.join();
   video.message_thread.join();
   video.ffmpeg = -1;

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "capture/bounded_queue.h"
-#include "host/picture_place.h"
+#include "capture/video_picture.h"
 
 #include <cstdint>
 #include <string>
@@ -14,30 +14,27 @@
 
 namespace capture {
 
-// The program's full path when `name` is an executable file in a folder of PATH; empty when not.
-std::string find_program(const std::string &name);
-
-// The video's picture size, and where the display's picture lies in it, black around it.
-struct video_frame {
-  int width = 0, height = 0;
-  platform::picture_place picture;
+// What the video is made of: its frame, the pixel format its pictures take, the display's
+// vertical blank (a picture for each) and the processors its making and encoding may use.
+struct video_plan {
+  video_frame frame;
+  picture_format format = picture_format::yuv444;
+  std::uint32_t microseconds_per_blank = 0;
+  int processors = 1;
 };
 
-// Each display pixel a scale×scale block, the display's picture the whole video.
-video_frame scaled_video_frame(int scale);
-// A width×height video: the largest 4:3 picture within it, centred; each display pixel a whole
-// block where that size is a whole multiple of the display, sharp-filtered where it is not.
-video_frame sized_video_frame(int width, int height);
+// The plan for a video named `video_name` (its extension chooses the container and so the
+// pixel format), of `frame`, on the processors this process may run on.
+video_plan plan_video(const std::string &video_name, const video_frame &frame,
+                      std::uint32_t microseconds_per_blank);
 
-// ffmpeg's command line: the display's RGB pictures on standard input, one for every vertical
-// blank of `microseconds_per_blank`, and 16-bit stereo at `sound_rate` on descriptor 3, written to
-// `output` as `frame` says. The container comes from `video_name`'s extension, which `output` may
-// not share (a partial name has it too, see partial_path). The encoder's threads follow
-// `processors`, the machine's.
+// ffmpeg's command line: the plan's pictures, ready to encode, on standard input, one for every
+// vertical blank, and 16-bit stereo at `sound_rate` on descriptor 3, written to `output`. The
+// container comes from `video_name`'s extension, which `output` may not share (a partial name
+// has it too, see partial_path).
 std::vector<std::string> video_arguments(const std::string &ffmpeg, const std::string &video_name,
-                                         const std::string &output, const video_frame &frame,
-                                         std::uint32_t microseconds_per_blank, int sound_rate,
-                                         int processors);
+                                         const std::string &output, const video_plan &plan,
+                                         int sound_rate);
 
 // One of ffmpeg's input pipes, written by a thread of its own from a queue. ffmpeg opens its
 // inputs one after the other before it reads them side by side, and reads a whole packet of
@@ -53,17 +50,21 @@ struct pipe_feed {
 
 struct video_stream {
   pid_t ffmpeg = -1;
-  pipe_feed pictures; // a bounded queue: the intro waits for ffmpeg beyond it
-  pipe_feed sound;    // unbounded: it is small, and ffmpeg must always have the sound it needs
+  // The display's pictures, in a bounded queue (the intro waits for ffmpeg beyond it), each
+  // made into the video's picture by the feed's thread and its helpers.
+  pipe_feed pictures;
+  picture_maker maker;
+  pipe_feed sound; // unbounded: it is small, and ffmpeg must always have the sound it needs
   // What ffmpeg writes to its standard error, kept to say why it failed.
   std::thread message_thread;
   std::string messages;
 };
 
-// Starts ffmpeg with `arguments` (see video_arguments); false when it could not be started.
+// Starts ffmpeg with `arguments` (see video_arguments, of the same plan); false when it could
+// not be started.
 bool start_video(video_stream &video, const std::vector<std::string> &arguments,
-                 std::uint32_t microseconds_per_blank);
-// False when ffmpeg does not take it: it has ended.
+                 const video_plan &plan);
+// The display's picture as RGB bytes; false when ffmpeg does not take it: it has ended.
 bool send_video_picture(video_stream &video, const std::uint8_t *rgb, std::size_t bytes);
 void send_video_sound(video_stream &video, const std::int16_t *stereo, std::int64_t frames);
 // Ends both streams (or stops ffmpeg at once when `abandon`) and waits for it: its exit status,

@@ -30,6 +30,7 @@ std::vector<row> make_rows() {
        .fixed = {{"vsync", "1", "show each flip at the display's own refresh, never torn"},
                  {"no-vsync", "0",
                   "present each flip at once, paced by the emulated refresh alone"}}});
+  rows.push_back(platform::desktop_display_setting_row<intro_settings>());
   for (row &display : platform::display_setting_rows<intro_settings>())
     rows.push_back(std::move(display));
   rows.push_back(

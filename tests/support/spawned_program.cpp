@@ -42,23 +42,22 @@ int wait_at_most(pid_t pid, int limit_ms) {
   }
 }
 
-std::vector<char *> environment_with(const std::vector<std::string> &variables) {
+program_environment::program_environment(const std::vector<std::string> &variables)
+    : changes_(variables) {
   auto name_of = [](const std::string &variable) { return variable.substr(0, variable.find('=')); };
-  std::vector<char *> environment;
   for (char **variable = environ; *variable; ++variable) {
     const char *equals = std::strchr(*variable, '=');
     std::string name(*variable, equals ? std::size_t(equals - *variable) : std::strlen(*variable));
     bool replaced = false;
-    for (const std::string &change : variables)
+    for (const std::string &change : changes_)
       replaced = replaced || name_of(change) == name;
     if (!replaced)
-      environment.push_back(*variable);
+      pointers_.push_back(*variable);
   }
-  for (const std::string &change : variables)
+  for (std::string &change : changes_)
     if (change.find('=') != std::string::npos)
-      environment.push_back(const_cast<char *>(change.c_str()));
-  environment.push_back(nullptr);
-  return environment;
+      pointers_.push_back(change.data());
+  pointers_.push_back(nullptr);
 }
 
 bool run_program(const std::vector<std::string> &arguments, char **environment, int limit_ms,

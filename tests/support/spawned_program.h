@@ -19,10 +19,18 @@ pid_t spawn_program(const std::vector<std::string> &arguments, posix_spawn_file_
 int wait_at_most(pid_t pid, int limit_ms);
 
 // This process's environment with each "NAME=value" of `variables` in place of its own NAME;
-// a bare "NAME" removes it. The strings must outlive the result.
-std::vector<char *> environment_with(const std::vector<std::string> &variables);
-// The environment points into `variables`: they must outlive it.
-std::vector<char *> environment_with(std::vector<std::string> &&variables) = delete;
+// a bare "NAME" removes it. It keeps its own copies of the changes.
+class program_environment {
+public:
+  explicit program_environment(const std::vector<std::string> &variables);
+  program_environment(const program_environment &) = delete;
+  program_environment &operator=(const program_environment &) = delete;
+  char **data() { return pointers_.data(); } // null-ended, as environ
+
+private:
+  std::vector<std::string> changes_;
+  std::vector<char *> pointers_;
+};
 
 // Runs `arguments` with `environment` and waits at most `limit_ms`; true when it exited with
 // status 0. With `output`, its standard output lands there.

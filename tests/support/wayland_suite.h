@@ -22,4 +22,3 @@ protected:
 };
 
 using wayland_suite = wayland_output_suite<1920, 1080, 1>;
-using wayland_scale_2_suite = wayland_output_suite<1920, 1080, 2>;

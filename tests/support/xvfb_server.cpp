@@ -217,8 +217,8 @@ bool x_client::window_area(unsigned long window, int &x, int &y, int &width, int
 }
 
 window_manager::window_manager(const xvfb_server &server) {
-  const std::vector<std::string> variables = {"DISPLAY=" + server.name()};
-  std::vector<char *> environment = environment_with(variables);
+  std::string display_variable = "DISPLAY=" + server.name();
+  program_environment environment({display_variable});
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
@@ -267,13 +267,17 @@ unsigned long x11_window_of(void *sdl_window) {
   return info.info.x11.window;
 }
 
+bool run_on_server(const xvfb_server &server, const std::vector<std::string> &command,
+                   std::string *output, int limit_ms) {
+  program_environment environment({"DISPLAY=" + server.name()});
+  return run_program(command, environment.data(), limit_ms, output);
+}
+
 bool run_xdotool(const xvfb_server &server, const std::vector<std::string> &arguments,
                  int limit_ms) {
   std::vector<std::string> command = {"xdotool"};
   command.insert(command.end(), arguments.begin(), arguments.end());
-  const std::vector<std::string> variables = {"DISPLAY=" + server.name()};
-  std::vector<char *> environment = environment_with(variables);
-  return run_program(command, environment.data(), limit_ms);
+  return run_on_server(server, command, nullptr, limit_ms);
 }
 
 } // namespace test_support

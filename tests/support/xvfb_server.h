@@ -89,6 +89,12 @@ private:
 // The X window behind an SDL window; 0 when it has none.
 unsigned long x11_window_of(void *sdl_window);
 
+// Runs a program (xprop, xwininfo...) on the server and waits for it; true when it exited with
+// status 0, its standard output in `output` when given. One that has not ended after
+// `limit_ms` is killed and counts as failed.
+bool run_on_server(const xvfb_server &server, const std::vector<std::string> &command,
+                   std::string *output = nullptr, int limit_ms = 20000);
+
 // Runs xdotool on the server with these arguments and waits for it; true when it succeeded.
 // One that has not ended after `limit_ms` is killed and counts as failed.
 bool run_xdotool(const xvfb_server &server, const std::vector<std::string> &arguments,

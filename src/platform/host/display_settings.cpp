@@ -64,4 +64,8 @@ bool parse_scaling(const std::string &text, scaling_mode &scaling) {
   return true;
 }
 
+bool parse_desktop_display(const std::string &text, int &index) {
+  return desktop_display_range.parse(text, index);
+}
+
 } // namespace platform

@@ -80,4 +80,24 @@ template <typename Settings> setting_row<Settings> scaling_setting_row() {
                       Settings &settings) { return parse_scaling(text, settings.scaling); }};
 }
 
+// Which of the desktop's displays (monitors) the picture goes full screen on, counted from 0 as
+// SDL counts them; how many there are is known only once the video runs.
+inline constexpr number_range desktop_display_range{0, 99};
+
+bool parse_desktop_display(const std::string &text, int &index);
+
+template <typename Settings> setting_row<Settings> desktop_display_setting_row() {
+  return {.option = "display",
+          .variable = "BREVANTIC_DISPLAY",
+          .value_name = "N",
+          .help = "the display (monitor) to go full screen on, counted from 0; Alt+Enter back "
+                  "to full screen uses the one the window is on",
+          .expected = "a display's number from " + desktop_display_range.said(),
+          .said = [](const Settings &settings) { return std::to_string(settings.desktop_display); },
+          .parse =
+              [](const std::string &text, Settings &settings) {
+                return parse_desktop_display(text, settings.desktop_display);
+              }};
+}
+
 } // namespace platform

@@ -39,13 +39,6 @@ picture_place place_picture(scaling_mode mode, int output_width, int output_heig
   return place;
 }
 
-namespace {
-
-// For one direction: the two source pixels each target pixel blends, and the second's weight.
-struct sharp_tap {
-  int first, second, weight;
-};
-
 std::vector<sharp_tap> sharp_taps(int target_size, int source_size, int block) {
   std::vector<sharp_tap> taps(std::size_t(std::max(target_size, 0)));
   const long long enlarged = (long long)(source_size)*block;
@@ -59,6 +52,8 @@ std::vector<sharp_tap> sharp_taps(int target_size, int source_size, int block) {
   }
   return taps;
 }
+
+namespace {
 
 std::uint32_t blend(std::uint32_t a, std::uint32_t b, int weight) {
   const std::uint32_t keep = std::uint32_t(256 - weight), take = std::uint32_t(weight);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 namespace platform {
 
@@ -36,6 +37,16 @@ struct picture_place {
 
 picture_place place_picture(scaling_mode mode, int output_width, int output_height, int width,
                             int height);
+
+// For one direction of a sharp scaling: the two source pixels a target pixel blends, and the
+// second's weight in 256ths (0 where both are the same pixel).
+struct sharp_tap {
+  int first, second, weight;
+};
+
+// The taps of each of `target_size` pixels from `source_size` pixels, each first a `block`-wide
+// run, as sharp_scale takes them.
+std::vector<sharp_tap> sharp_taps(int target_size, int source_size, int block);
 
 // A width×height picture of 0x00RRGGBB words scaled sharp to `place`'s size: each pixel a
 // place.block square, then each target pixel the linear blend of the two of that enlargement

@@ -27,10 +27,10 @@ const char *pacing_way_name(pacing_way way) {
   return "own_clock";
 }
 
-std::int64_t measured_refresh_period(const std::vector<std::int64_t> &returns) {
-  // The first present finds the display free and returns at once: the waiting starts after it.
+std::int64_t measured_refresh_period(const std::vector<std::int64_t> &returns,
+                                     std::size_t settling) {
   std::vector<std::int64_t> intervals;
-  for (std::size_t i = 2; i < returns.size(); ++i)
+  for (std::size_t i = settling + 1; i < returns.size(); ++i)
     intervals.push_back(returns[i] - returns[i - 1]);
   if (intervals.empty())
     return 0;
@@ -87,7 +87,7 @@ void flip_pacer::calibration_present(std::int64_t started, std::int64_t returned
   calibration_returns_.push_back(returned);
   if (int(calibration_returns_.size()) < calibration_presents)
     return;
-  display_period_ = measured_refresh_period(calibration_returns_);
+  display_period_ = measured_refresh_period(calibration_returns_, calibration_settling);
   calibrating_ = false;
   calibration_returns_.clear();
   // The last present returned as the display refreshed; its picture goes on at the next one.
@@ -172,7 +172,7 @@ void flip_pacer::presented(std::int64_t started, std::int64_t returned) {
 }
 
 void flip_pacer::measure_again(std::int64_t now) {
-  const std::int64_t measured = measured_refresh_period(waited_returns_);
+  const std::int64_t measured = measured_refresh_period(waited_returns_, 0);
   waited_returns_.assign(1, now);
   if (way_ != pacing_way::display_locked &&
       (measured <= 0 || std::llabs(measured - display_period_) * 8 > display_period_))

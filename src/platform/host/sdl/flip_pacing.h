@@ -6,6 +6,7 @@
 
 #include "host/vertical_blanks.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -27,16 +28,20 @@ enum class pacing_way {
 // "own_clock", "display_locked", "emulated_blanks": as the frame statistics say it.
 const char *pacing_way_name(pacing_way way);
 
-// How many presents, one straight after the other, the display's refresh is measured over.
-inline constexpr int calibration_presents = 12;
+// How many presents, one straight after the other, the display's refresh is measured over, and
+// how many of them first count for nothing: the first finds the display free and returns at once,
+// and a compositor hands back the frames it held while the window was being configured sooner
+// than its repaints come.
+inline constexpr int calibration_presents = 20;
+inline constexpr std::size_t calibration_settling = 6;
 
 // The display's refresh period as presents that waited for it measured it, from the moments they
-// returned: the time they spanned over the refreshes they spanned, counting each interval near a
-// whole number of their median as that many refreshes and leaving out the rest (a slow first
-// frame), so that a refresh skipped or a late return leaves the figure true. The first present,
-// which finds the display free, counts for nothing. 0 when the presents did not wait for the
-// display (a median interval under 2 ms).
-std::int64_t measured_refresh_period(const std::vector<std::int64_t> &returns);
+// returned, less the first `settling`: the time they spanned over the refreshes they spanned,
+// counting each interval near a whole number of their median as that many refreshes and leaving
+// out the rest (a slow frame), so that a refresh skipped or a late return leaves the figure true.
+// 0 when the presents did not wait for the display (a median interval under 2 ms).
+std::int64_t measured_refresh_period(const std::vector<std::int64_t> &returns,
+                                     std::size_t settling);
 
 // Where `display_period` (ns; 0 when the display cannot be waited for) meets an emulated refresh
 // of `emulated_hz`.

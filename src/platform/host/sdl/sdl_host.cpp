@@ -23,11 +23,6 @@ namespace {
 
 constexpr const char *window_title = "Brevantic Intro";
 
-// A window of a whole multiple of the display that leaves room for the desktop around it.
-int windowed_scale(int desktop_width, int desktop_height, int width, int height) {
-  return whole_scale_to_fit(desktop_width * 9 / 10, desktop_height * 9 / 10, width, height);
-}
-
 // Under the leak checker, the libraries loaded by now (the GL driver behind the renderer among
 // them) stay mapped until the process ends: once unloaded, the blocks their data still points to
 // would be reported as leaks under no library's name.
@@ -67,11 +62,18 @@ bool named_by_user(const char *driver) {
   return false;
 }
 
+// Whether `texture` exists and is width×height.
+bool has_size(SDL_Texture *texture, int width, int height) {
+  int texture_width = 0, texture_height = 0;
+  return texture &&
+         SDL_QueryTexture(texture, nullptr, nullptr, &texture_width, &texture_height) == 0 &&
+         texture_width == width && texture_height == height;
+}
+
 // `texture` as a streaming texture of 0x00RRGGBB words, width×height, sampled nearest: kept
 // when it has that size, made again when not. False when it cannot be made.
-bool fit_texture(SDL_Renderer *renderer, SDL_Texture *&texture, int &texture_width,
-                 int &texture_height, int width, int height) {
-  if (texture && texture_width == width && texture_height == height)
+bool fit_texture(SDL_Renderer *renderer, SDL_Texture *&texture, int width, int height) {
+  if (has_size(texture, width, height))
     return true;
   if (texture)
     SDL_DestroyTexture(texture);
@@ -80,8 +82,6 @@ bool fit_texture(SDL_Renderer *renderer, SDL_Texture *&texture, int &texture_wid
   if (!texture)
     return false;
   SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);
-  texture_width = width;
-  texture_height = height;
   return true;
 }
 
@@ -122,7 +122,8 @@ sdl_host::sdl_host(sdl_host_settings settings)
 }
 
 sdl_host::~sdl_host() {
-  frame_stats_.set_pacing(pacing_way_name(pacer_.way()), pacer_.display_period());
+  frame_stats_.set_pacing(pacing_way_name(pacer_.way()), pacer_.display_period(),
+                          display_refresh_hz());
   frame_stats_.append_to(settings_.frame_stats_file);
   close_audio();
   close_window();
@@ -145,14 +146,47 @@ bool sdl_host::start(std::string &error) {
             driver + " driver)";
     return false;
   }
+  const int displays = SDL_GetNumVideoDisplays();
+  if (settings_.desktop_display >= displays) {
+    error = "there is no display " + std::to_string(settings_.desktop_display) +
+            " (--display, BREVANTIC_DISPLAY): the desktop has " + std::to_string(displays) +
+            ", counted from 0";
+    return false;
+  }
   SDL_DisplayMode mode;
-  if (SDL_GetDesktopDisplayMode(0, &mode) != 0) {
+  if (SDL_GetDesktopDisplayMode(settings_.desktop_display, &mode) != 0) {
     error = SDL_GetError();
     return false;
   }
   desktop_width_ = mode.w;
   desktop_height_ = mode.h;
   return true;
+}
+
+int sdl_host::shown_display() const {
+  const int index = window_ ? SDL_GetWindowDisplayIndex(window_) : -1;
+  return index >= 0 ? index : settings_.desktop_display;
+}
+
+int sdl_host::display_refresh_hz() const {
+  SDL_DisplayMode mode;
+  if (!video_started_ || SDL_GetCurrentDisplayMode(shown_display(), &mode) != 0)
+    return 0;
+  return mode.refresh_rate;
+}
+
+SDL_Rect sdl_host::windowed_area() const {
+  // A whole multiple of the emulated display that leaves room for the desktop around it, in the
+  // display's own units (on Wayland, the output's scaled ones, as SDL sizes windows in).
+  SDL_DisplayMode mode;
+  if (SDL_GetDesktopDisplayMode(shown_display(), &mode) != 0) {
+    mode.w = desktop_width_;
+    mode.h = desktop_height_;
+  }
+  const int scale =
+      whole_scale_to_fit(mode.w * 9 / 10, mode.h * 9 / 10, display_width_, display_height_);
+  const int centred = int(SDL_WINDOWPOS_CENTERED_DISPLAY(shown_display()));
+  return SDL_Rect{centred, centred, display_width_ * scale, display_height_ * scale};
 }
 
 void sdl_host::set_window_icon(const unsigned char *ico, std::size_t size) {
@@ -183,9 +217,9 @@ void sdl_host::set_full_screen(bool full_screen) {
     SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
   } else {
     SDL_SetWindowFullscreen(window_, 0);
-    int scale = windowed_scale(desktop_width_, desktop_height_, display_width_, display_height_);
-    SDL_SetWindowSize(window_, display_width_ * scale, display_height_ * scale);
-    SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+    const SDL_Rect area = windowed_area();
+    SDL_SetWindowSize(window_, area.w, area.h);
+    SDL_SetWindowPosition(window_, area.x, area.y);
   }
   draw();
   pacer_.recalibrate();
@@ -237,7 +271,7 @@ void sdl_host::wait_vertical_blank() {
 bool sdl_host::update_texture(const pixel_buffer &front) {
   if (!renderer_ || !front.pixels || front.width <= 0 || front.height <= 0)
     return false;
-  if (!fit_texture(renderer_, texture_, texture_width_, texture_height_, front.width, front.height))
+  if (!fit_texture(renderer_, texture_, front.width, front.height))
     return false;
   // Kept as words as well, for the sharp picture (and its redrawing at another size).
   front_xrgb_.resize(std::size_t(front.width) * std::size_t(front.height));
@@ -251,17 +285,16 @@ bool sdl_host::update_texture(const pixel_buffer &front) {
 // filtering out of a texture it drew first costs a rasteriser (and SDL's software renderer)
 // several times the whole multiple's drawing. Null when the texture cannot be made.
 SDL_Texture *sdl_host::enlarged_picture(const picture_place &place) {
-  if (!enlarged_ || enlarged_width_ != place.width || enlarged_height_ != place.height)
+  if (!has_size(enlarged_, place.width, place.height))
     enlarged_stale_ = true; // a new texture holds nothing yet
-  if (!fit_texture(renderer_, enlarged_, enlarged_width_, enlarged_height_, place.width,
-                   place.height))
+  if (!fit_texture(renderer_, enlarged_, place.width, place.height))
     return nullptr;
   if (enlarged_stale_) {
     void *pixels = nullptr;
     int pitch = 0;
     if (SDL_LockTexture(enlarged_, nullptr, &pixels, &pitch) != 0)
       return nullptr;
-    sharp_scale(front_xrgb_.data(), texture_width_, texture_height_, place,
+    sharp_scale(front_xrgb_.data(), display_width_, display_height_, place,
                 static_cast<std::uint32_t *>(pixels), pitch);
     SDL_UnlockTexture(enlarged_);
     enlarged_stale_ = false;
@@ -404,7 +437,17 @@ void sdl_host::handle_key_event(const SDL_KeyboardEvent &key) {
 
 void sdl_host::handle_button_event(const SDL_MouseButtonEvent &button) {
   buttons_held_ = buttons_held_after(button, buttons_held_);
-  input_message message = button_message(button, buttons_held_);
+  // A window's client area is counted in its pixels, which a scaled output has more of than
+  // SDL's window units.
+  SDL_MouseButtonEvent in_pixels = button;
+  int window_width = 0, window_height = 0, output_width = 0, output_height = 0;
+  SDL_GetWindowSize(window_, &window_width, &window_height);
+  if (renderer_ && window_width > 0 && window_height > 0 &&
+      SDL_GetRendererOutputSize(renderer_, &output_width, &output_height) == 0) {
+    in_pixels.x = button.x * output_width / window_width;
+    in_pixels.y = button.y * output_height / window_height;
+  }
+  input_message message = button_message(in_pixels, buttons_held_);
   post_input(message.message, message.wParam, message.lParam);
 }
 
@@ -422,18 +465,17 @@ bool sdl_host::window_created(HWND window, int width, int height) {
 }
 
 SDL_Window *sdl_host::open_own_window(int width, int height) {
-  Uint32 flags = 0;
-  int x = 0, y = 0;
+  // A window the window manager decorates and lets the user resize, full screen (on the display
+  // its position is on) or not, and drawn in the screen's own pixels where the desktop scales
+  // windows (a Wayland output's scale).
+  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  SDL_Rect area = windowed_area();
   if (full_screen_) {
-    flags |= SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS;
-  } else {
-    int scale = windowed_scale(desktop_width_, desktop_height_, display_width_, display_height_);
-    width = display_width_ * scale;
-    height = display_height_ * scale;
-    x = y = SDL_WINDOWPOS_CENTERED;
-    flags |= SDL_WINDOW_RESIZABLE;
+    flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    area.w = width;
+    area.h = height;
   }
-  return SDL_CreateWindow(window_title, x, y, width, height, flags);
+  return SDL_CreateWindow(window_title, area.x, area.y, area.w, area.h, flags);
 }
 
 bool sdl_host::open_window(int width, int height) {

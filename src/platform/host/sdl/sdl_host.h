@@ -45,6 +45,10 @@ public:
   // Where the emulated display lands in the window's pixels.
   SDL_Rect display_area() const;
 
+  // The refresh of the desktop's display the picture is on, in Hz, as the system says it; 0
+  // when it says none.
+  int display_refresh_hz() const;
+
   // Why the window could not be opened; empty while nothing failed.
   const std::string &window_failure() const { return window_failure_; }
 
@@ -76,6 +80,10 @@ private:
   class window_display;
   friend class window_display;
   picture_place picture() const;
+  // The desktop's display the window is on, or the one the settings name before there is one.
+  int shown_display() const;
+  // Where the window goes and its size when it is no longer full screen.
+  SDL_Rect windowed_area() const;
   SDL_Texture *enlarged_picture(const picture_place &place);
   // The picture drawn and presented at once, outside the flips' pacing (a redraw).
   void draw();
@@ -113,20 +121,16 @@ private:
   SDL_Window *window_ = nullptr;
   SDL_Renderer *renderer_ = nullptr;
   SDL_Texture *texture_ = nullptr;
-  int texture_width_ = 0;
-  int texture_height_ = 0;
   std::vector<std::uint32_t> front_xrgb_; // the last frame as 0x00RRGGBB words
   SDL_Texture *enlarged_ = nullptr;       // the sharp picture at its own size
-  int enlarged_width_ = 0;
-  int enlarged_height_ = 0;
-  bool enlarged_stale_ = true; // made from an earlier frame
+  bool enlarged_stale_ = true;            // made from an earlier frame
 
   const unsigned char *icon_ = nullptr;
   std::size_t icon_size_ = 0;
 
   bool full_screen_ = true;
   bool display_taken_ = false;
-  int display_width_ = display_width;
+  int display_width_ = display_width; // the display's size, and so each flipped frame's
   int display_height_ = display_height;
   bool focused_ = false;
   bool lost_ = false;
