@@ -5,6 +5,7 @@
 #include "support/files.h"
 #include "support/intro_process.h"
 #include "support/opening_frames.h"
+#include "support/spawned_program.h"
 #include "support/xvfb_suite.h"
 
 #include <X11/Xlib.h>
@@ -14,7 +15,12 @@
 #include <csignal>
 #include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
+#include <fstream>
+#include <functional>
 #include <optional>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -204,11 +210,11 @@ bool read_blocks(const std::vector<std::uint32_t> &screen, int screen_width, pic
 }
 
 // Whether the show (the logo and the name in place over the roaming background) appears at
-// `spot` within `limit`, in sharp blocks of its scale.
+// `spot` within `limit`, in sharp blocks of its scale, while `running` says the program showing
+// it still runs.
 bool show_appears(const test_support::xvfb_server &server, picture_spot spot,
-                  test_support::intro_process &intro, std::chrono::seconds limit) {
-  test_support::intro_exit run;
-  for (auto end = clock_type::now() + limit; clock_type::now() < end && !intro.ended(run);) {
+                  const std::function<bool()> &running, std::chrono::seconds limit) {
+  for (auto end = clock_type::now() + limit; clock_type::now() < end && running();) {
     std::vector<std::uint32_t> screen = server.capture_screen();
     test_support::screen_image image;
     if (screen.size() == std::size_t(server.width()) * std::size_t(server.height()) &&
@@ -291,7 +297,9 @@ TEST_P(HackOnXvfb, ShowsTheShowAtTheWindowsSizeUntilSigterm) {
     SCOPED_TRACE("size " + std::to_string(i + 1));
     if (i == 1)
       window->resize(1000, 740);
-    EXPECT_TRUE(show_appears(*server_, spots[i], intro, 90s))
+    test_support::intro_exit run;
+    EXPECT_TRUE(show_appears(
+        *server_, spots[i], [&] { return !intro.ended(run); }, 90s))
         << "no show in " << spots[i].scale << "x blocks from (" << spots[i].left << ", "
         << spots[i].top << ")";
   }
@@ -320,5 +328,90 @@ INSTANTIATE_TEST_SUITE_P(Screensaver, HackOnXvfb,
                          [](const testing::TestParamInfo<hack_case> &info) {
                            return std::string(info.param.name);
                          });
+
+// The hack's line in XScreenSaver's programs list, as its settings make it: the program the
+// settings name and the arguments they always give.
+std::string programs_line_from_settings() {
+  const std::string settings =
+      test_support::read_file(std::string(BREVANTIC_SOURCE_DIR) + "/packaging/brevantic-intro.xml");
+  auto attribute = [&](const std::string &tag, const std::string &name) {
+    std::size_t at = settings.find("<" + tag + " ");
+    if (at == std::string::npos)
+      return std::string();
+    at = settings.find(name + "=\"", at);
+    if (at == std::string::npos)
+      return std::string();
+    at += name.size() + 2;
+    return settings.substr(at, settings.find('"', at) - at);
+  };
+  return attribute("screensaver", "name") + " " + attribute("command", "arg");
+}
+
+class XScreenSaverOnXvfb : public xvfb_suite {};
+
+// Debian's XScreenSaver, told to show the hack its settings describe, runs it in the window it
+// blanks the screen with; the show appears there, full screen, and the hack ends with the daemon.
+// XScreenSaver launches no hack as root: as root, the daemon runs as nobody.
+TEST_F(XScreenSaverOnXvfb, RunsTheHackFromItsSettings) {
+  test_support::opening_at_24_bits();
+  const std::string home = test_support::make_temporary_directory();
+  const std::string line = programs_line_from_settings();
+  ASSERT_EQ(line, "brevantic-intro -root");
+  std::ofstream(home + "/.xscreensaver") << "mode: one\nselected: 0\ntimeout: 0:30:00\n"
+                                            "lock: False\nfade: False\nunfade: False\n"
+                                            "splash: False\ndpmsEnabled: False\n"
+                                            "programs: "
+                                         << line << " \\n\\\n\n";
+  std::vector<std::string> as_user;
+  if (getuid() == 0) {
+    as_user = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+    chmod(home.c_str(), 0755);
+    ASSERT_EQ(chown(home.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(chown((home + "/.xscreensaver").c_str(), 65534, 65534), 0);
+  }
+  const char *path = std::getenv("PATH");
+  std::vector<std::string> variables = {
+      "HOME=" + home, "XDG_STATE_HOME", "SDL_VIDEODRIVER", "WAYLAND_DISPLAY",
+      // The hack as the build made it, found as XScreenSaver finds the installed one.
+      "PATH=" + std::string(BREVANTIC_BINARY_DIR) + ":" + (path ? path : "/usr/bin:/bin")};
+  test_support::program_environment environment(variables);
+  std::vector<std::string> daemon = as_user;
+  daemon.insert(daemon.end(), {"xscreensaver", "--no-splash"});
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 2, (home + "/daemon.log").c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  const pid_t daemon_pid = test_support::spawn_program(daemon, &actions, environment.data());
+  posix_spawn_file_actions_destroy(&actions);
+  ASSERT_GT(daemon_pid, 0);
+
+  // The daemon answers once it has started.
+  std::vector<std::string> select = as_user;
+  select.insert(select.end(), {"xscreensaver-command", "-select", "1"});
+  bool selected = false;
+  for (auto end = clock_type::now() + 20s; !selected && clock_type::now() < end;) {
+    selected = test_support::run_program(select, environment.data(), 10000);
+    if (!selected)
+      std::this_thread::sleep_for(200ms);
+  }
+  EXPECT_TRUE(selected) << test_support::read_file(home + "/daemon.log");
+  const bool shown =
+      selected &&
+      show_appears(
+          *server_, {32, 24, 3}, [&] { return waitpid(daemon_pid, nullptr, WNOHANG) == 0; }, 90s);
+  EXPECT_TRUE(shown) << "no show on the screen: " << test_support::read_file(home + "/daemon.log");
+
+  std::vector<std::string> exit = as_user;
+  exit.insert(exit.end(), {"xscreensaver-command", "-exit"});
+  EXPECT_TRUE(test_support::run_program(exit, environment.data(), 10000));
+  const int status = test_support::wait_at_most(daemon_pid, 20000);
+  EXPECT_TRUE(WIFEXITED(status)) << status;
+  // The hack ran in its state folder; nothing runs there once the daemon has gone.
+  const std::string state = home + "/.local/state/brevantic-intro";
+  for (auto end = clock_type::now() + 5s; !processes_in(state).empty() && clock_type::now() < end;)
+    std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(processes_in(state), std::vector<std::string>{});
+  test_support::remove_tree(home);
+}
 
 } // namespace
