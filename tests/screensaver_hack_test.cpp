@@ -75,6 +75,13 @@ TEST(ScreensaverHack, ItIsToldItsWindowAsScreensaversTellIt) {
     bool hack;
   } cases[] = {
       {"nothing", {}, nullptr, platform::command_line_action::run, 0, false, false},
+      {"--screensaver-window",
+       {"--screensaver-window", "0x2a"},
+       nullptr,
+       platform::command_line_action::run,
+       42,
+       false,
+       true},
       {"-window-id hex",
        {"-window-id", "0x2a"},
        nullptr,
@@ -82,7 +89,7 @@ TEST(ScreensaverHack, ItIsToldItsWindowAsScreensaversTellIt) {
        42,
        false,
        true},
-      {"--window-id=",
+      {"--window-id=ID",
        {"--window-id=42"},
        nullptr,
        platform::command_line_action::run,

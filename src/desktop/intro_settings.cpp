@@ -54,11 +54,11 @@ std::vector<row> make_rows() {
                              "run in the state folder, as the desktop entry does, so that the run "
                              "log goes there"}}});
   rows.push_back(
-      {.option = "window-id",
+      {.option = "screensaver-window",
        .variable = "XSCREENSAVER_WINDOW",
        .value_name = "ID",
        .help = "as a screensaver's hack, draw into the X window ID (decimal or 0x hex), silent "
-               "and taking no input; -window-id too",
+               "and taking no input; also -window-id ID or --window-id ID",
        .expected = "an X window id, decimal or 0x hex",
        .parse = [](const std::string &text, intro_settings &settings) {
          return parse_window_id(text, settings.foreign_window);
@@ -105,9 +105,9 @@ std::string intro_usage() {
          "kavrin.log, there. The music is kavrin.dat from the folder it runs in, else from\n"
          "the folder it was started in, else the installed one.\n"
          "\n"
-         "Given a window (XSCREENSAVER_WINDOW, --window-id) or --root, it runs as a\n"
-         "screensaver's hack: the show in that window until SIGTERM ends it, the run log in\n"
-         "the state folder.\n";
+         "Given a window (XSCREENSAVER_WINDOW, --screensaver-window) or --root, it runs\n"
+         "as a screensaver's hack: the show in that window until SIGTERM ends it, the run\n"
+         "log in the state folder.\n";
 }
 
 } // namespace desktop

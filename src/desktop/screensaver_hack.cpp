@@ -4,6 +4,7 @@
 
 #include <csignal>
 #include <cstdint>
+#include <cstring>
 
 namespace desktop {
 namespace {
@@ -45,9 +46,15 @@ void end_at_once_on_sigterm() {
 
 std::vector<std::string> hack_arguments(const std::vector<std::string> &arguments) {
   std::vector<std::string> translated;
-  for (const std::string &argument : arguments)
-    translated.push_back(argument == "-root" || argument == "-window-id" ? "-" + argument
-                                                                         : argument);
+  for (const std::string &argument : arguments) {
+    std::string spelled = argument;
+    if (argument == "-root")
+      spelled = "--root";
+    for (const char *window_id : {"-window-id", "--window-id"})
+      if (argument == window_id || argument.rfind(std::string(window_id) + "=", 0) == 0)
+        spelled = "--screensaver-window" + argument.substr(std::strlen(window_id));
+    translated.push_back(spelled);
+  }
   return translated;
 }
 

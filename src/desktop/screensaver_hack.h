@@ -12,8 +12,9 @@
 
 namespace desktop {
 
-// XScreenSaver's spelling of the hack's options, one dash (-root, -window-id ID), made the
-// program's own (--root, --window-id ID); every other argument as it is.
+// The screensavers' spellings of the hack's options made the program's own: -root is --root, and
+// -window-id ID or --window-id ID (=ID too) is --screensaver-window ID, a name that leaves
+// --window's abbreviations (--win) unambiguous. Every other argument as it is.
 std::vector<std::string> hack_arguments(const std::vector<std::string> &arguments);
 
 // An X window id as the screensavers write it: decimal, or hexadecimal after 0x. Zero, a sign,
