@@ -2,6 +2,7 @@
 // drawing into a window another client made, as XScreenSaver makes one, until SIGTERM ends it.
 #include "desktop/intro_settings.h"
 #include "desktop/screensaver_hack.h"
+#include "host/sdl/sdl_host.h"
 #include "support/files.h"
 #include "support/intro_process.h"
 #include "support/opening_frames.h"
@@ -335,6 +336,29 @@ INSTANTIATE_TEST_SUITE_P(Screensaver, HackOnXvfb,
                          [](const testing::TestParamInfo<hack_case> &info) {
                            return std::string(info.param.name);
                          });
+
+class HackWindowOnXvfb : public xvfb_suite {};
+
+// A window that has gone (the screensaver's, closed before the hack started) ends the run with
+// the host's status and one line saying so, not with Xlib's report of a failed request.
+TEST_F(HackWindowOnXvfb, AWindowThatIsGoneEndsTheRunWithTheHostsStatusSayingWhy) {
+  const std::string directory = test_support::make_temporary_directory();
+  unsigned long gone = 0;
+  {
+    saver_window window(server_->name(), 0, 0, 100, 100);
+    gone = window.id();
+  }
+  char hex_id[32];
+  std::snprintf(hex_id, sizeof hex_id, "0x%lx", gone);
+  test_support::intro_process intro(directory, {"HOME=" + directory, "XDG_STATE_HOME"},
+                                    {"-window-id", hex_id}, directory + "/stderr.txt");
+  test_support::intro_exit run = intro.wait(60s);
+  ASSERT_TRUE(run.finished);
+  EXPECT_EQ(run.status, platform::host_failure_status);
+  EXPECT_EQ(run.stderr_text, "brevantic-intro: cannot open a window: no X window " +
+                                 std::string(hex_id) + " on the display\n");
+  test_support::remove_tree(directory);
+}
 
 // The hack's line in XScreenSaver's programs list, as its settings make it: the program the
 // settings name and the arguments they always give.

@@ -8,7 +8,7 @@ namespace platform {
 
 // The X window `id` as an SDL window that hears when its owner resizes it (SDL then reports
 // the new size, and the renderer's output follows); null, with SDL's error set, when SDL cannot
-// take it.
+// take it or the window does not exist.
 SDL_Window *open_foreign_window(unsigned long id);
 
 } // namespace platform
