@@ -61,6 +61,26 @@ install(
   list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${entry}\")
 ")
 
+# The screensaver's hack: the intro itself where XScreenSaver (and xsecurelock) look for hacks,
+# as a link to the installed program, its settings where XScreenSaver's settings read them, and
+# a desktop entry where MATE's and Xfce's screensavers find theirs.
+set(BREVANTIC_HACKDIR ${CMAKE_INSTALL_LIBEXECDIR}/xscreensaver)
+file(RELATIVE_PATH BREVANTIC_BIN_FROM_HACKDIR ${CMAKE_INSTALL_PREFIX}/${BREVANTIC_HACKDIR}
+     ${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/brevantic-intro)
+install(FILES packaging/brevantic-intro.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/xscreensaver/config)
+install(
+  CODE "
+  set(BREVANTIC_HACKDIR \"\${CMAKE_INSTALL_PREFIX}/${BREVANTIC_HACKDIR}\")
+  set(hack \"\$ENV{DESTDIR}\${BREVANTIC_HACKDIR}/brevantic-intro\")
+  message(STATUS \"Installing: \${hack}\")
+  file(MAKE_DIRECTORY \"\$ENV{DESTDIR}\${BREVANTIC_HACKDIR}\")
+  file(CREATE_LINK \"${BREVANTIC_BIN_FROM_HACKDIR}\" \"\${hack}\" SYMBOLIC)
+  set(entry \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/applications/screensavers/brevantic-intro.desktop\")
+  message(STATUS \"Installing: \${entry}\")
+  configure_file(\"${PROJECT_SOURCE_DIR}/packaging/brevantic-intro-screensaver.desktop.in\" \"\${entry}\" @ONLY)
+  list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${hack}\" \"\${entry}\")
+")
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME brevantic-intro)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -71,7 +91,8 @@ set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
     "The screen fades up, a background slides in, a logo is assembled from flying
 pixel lines and a name is revealed row by row; then two sine-wave text
 scrollers run over a roaming background to looping XM music. Space shows a
-frame-rate meter; Escape or a click ends it.
+frame-rate meter; Escape or a click ends it. It is also a screensaver's hack,
+for XScreenSaver and the screensavers of MATE and Xfce.
 
 brevantic-capture records the intro frame by frame, with its music, as PNG
 pictures, a WAV file and, through ffmpeg, a video.")

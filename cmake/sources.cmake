@@ -62,6 +62,7 @@ set(BREVANTIC_PLATFORM_SOURCES
 # picture need no browser, so the native tests and fuzzers check them too.
 set(BREVANTIC_SDL_HOST_SOURCES
     src/platform/host/sdl/flip_pacing.cpp
+    src/platform/host/sdl/foreign_window.cpp
     src/platform/host/sdl/frame_stats.cpp
     src/platform/host/sdl/sdl_host.cpp
     src/platform/host/sdl/sdl_icon.cpp
@@ -86,7 +87,8 @@ set(BREVANTIC_PROGRAM_SOURCES src/shared/find_program.cpp src/shared/program.cpp
 
 # The programs, each in a folder of its own with its main: the desktop intro, the capture, the
 # page.
-set(BREVANTIC_DESKTOP_SOURCES src/desktop/intro_settings.cpp src/desktop/run_folder.cpp)
+set(BREVANTIC_DESKTOP_SOURCES src/desktop/intro_settings.cpp src/desktop/run_folder.cpp
+                              src/desktop/screensaver_hack.cpp)
 set(BREVANTIC_DESKTOP_MAIN src/desktop/main.cpp)
 set(BREVANTIC_CAPTURE_SOURCES
     src/capture/capture_options.cpp

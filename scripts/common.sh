@@ -21,10 +21,12 @@ BREVANTIC_PACKAGES=(cmake ninja-build g++ pkg-config libsdl2-dev libopenmpt-dev 
 # for the slow and skipped tests it names; sway is the Wayland compositor the tests run the intro
 # on natively (a headless output, run as an ordinary user), grim takes its screenshots, wtype types
 # into it, libwayland-dev lets the tests hold a pointer in its seat, and libdecor-0-plugin-1-cairo
-# draws the title bar SDL's Wayland driver asks of libdecor where a compositor draws none.
+# draws the title bar SDL's Wayland driver asks of libdecor where a compositor draws none;
+# xscreensaver is the screensaver daemon the package's hack runs under, from its settings file.
 BREVANTIC_TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev libpng-dev g++-mingw-w64-i686
   xvfb xdotool x11-utils dpkg-dev file desktop-file-utils ffmpeg openbox clang python3
-  libclang-rt-14-dev valgrind sway grim wtype libwayland-dev libdecor-0-plugin-1-cairo)
+  libclang-rt-14-dev valgrind sway grim wtype libwayland-dev libdecor-0-plugin-1-cairo
+  xscreensaver)
 
 # The native Windows build and its run under Wine (scripts/windows_build.sh): the 32-bit and
 # 64-bit MinGW compilers, Wine, zip for the package, and dpkg-dev, which unpacks libopenmpt's

@@ -29,7 +29,9 @@ dpkg-deb -x "$deb" "$root"
 for file in usr/bin/brevantic-intro usr/bin/brevantic-capture usr/share/brevantic-intro/kavrin.dat \
   usr/share/applications/brevantic-intro.desktop \
   usr/share/icons/hicolor/32x32/apps/brevantic-intro.png \
-  usr/share/man/man6/brevantic-intro.6.gz usr/share/man/man1/brevantic-capture.1.gz; do
+  usr/share/man/man6/brevantic-intro.6.gz usr/share/man/man1/brevantic-capture.1.gz \
+  usr/share/xscreensaver/config/brevantic-intro.xml \
+  usr/share/applications/screensavers/brevantic-intro.desktop; do
   [ -f "$root/$file" ] || fail "$file is not in the package"
 done
 cmp -s "$root/usr/share/doc/brevantic-intro/copyright" "$(dirname "$0")/../LICENSE" ||
@@ -65,6 +67,24 @@ desktop-file-validate "$entry" || fail "the desktop entry is not valid"
 exec_line=$(sed -n 's/^Exec=//p' "$entry")
 [ "$exec_line" = "/usr/bin/brevantic-intro --state-folder" ] || fail "Exec=$exec_line"
 ! grep -q '^Path=' "$entry" || fail "the desktop entry still has a fixed folder: $(grep '^Path=' "$entry")"
+
+# The screensaver's hack: the installed intro where XScreenSaver looks, by a link that stays
+# within the package; its settings name it as XScreenSaver's programs line does and run it on
+# the root window (or the one XSCREENSAVER_WINDOW names); MATE's and Xfce's entry runs the same.
+hack=usr/libexec/xscreensaver/brevantic-intro
+[ -L "$root/$hack" ] || fail "$hack is not a link"
+[ "$(readlink -f "$root/$hack")" = "$(readlink -f "$root/usr/bin/brevantic-intro")" ] ||
+  fail "$hack leads to $(readlink "$root/$hack"), not the installed intro"
+[ "$(/usr/bin/python3 -c 'import sys, xml.dom.minidom as x
+saver = x.parse(sys.argv[1]).documentElement
+print(saver.tagName, saver.getAttribute("name"),
+      *[c.getAttribute("arg") for c in saver.getElementsByTagName("command")])' \
+  "$root/usr/share/xscreensaver/config/brevantic-intro.xml")" = "screensaver brevantic-intro -root" ] ||
+  fail "the hack's settings do not name brevantic-intro with -root"
+saver_entry=$root/usr/share/applications/screensavers/brevantic-intro.desktop
+desktop-file-validate "$saver_entry" || fail "the screensaver's desktop entry is not valid"
+saver_exec=$(sed -n 's/^Exec=//p' "$saver_entry")
+[ "$saver_exec" = "/$hack -root" ] || fail "the screensaver's Exec=$saver_exec"
 
 # The installed capture started from an empty folder finds the installed music, as the intro
 # does; with the installed music taken away it says so in one line and records silence.
@@ -176,4 +196,22 @@ run_installed unwritable "$root/usr/share/brevantic-intro" "$home" "${as_user[@]
   "$root/usr/bin/brevantic-intro"
 played_music unwritable "$home" "$home/.local/state/brevantic-intro/kavrin.log"
 [ ! -e "$root/usr/share/brevantic-intro/kavrin.log" ] || fail "unwritable: a log in the data folder"
+# Run as MATE's screensaver runs it, from its entry, in a folder of its own: it draws until
+# SIGTERM, which ends it at once; it leaves nothing in the folder and plays nothing.
+home=$work/hack-home
+mkdir -p "$home/folder"
+read -r -a command <<<"$saver_exec"
+(cd "$home/folder" && env -u SDL_VIDEODRIVER -u XDG_STATE_HOME HOME="$home" SDL_AUDIODRIVER=disk \
+  SDL_DISKAUDIOFILE="$home/sound.raw" "$root${command[0]}" "${command[@]:1}") 2>"$work/hack.log" &
+intro_pid=$!
+sleep 3
+kill -0 "$intro_pid" 2>/dev/null || fail "the hack ended by itself: $(cat "$work/hack.log")"
+kill -TERM "$intro_pid"
+status=0
+wait "$intro_pid" || status=$?
+intro_pid=""
+[ "$status" -eq 0 ] || [ "$status" -eq 143 ] || fail "the hack ended with status $status: $(cat "$work/hack.log")"
+[ -z "$(ls -A "$home/folder")" ] || fail "the hack left $(ls -A "$home/folder") in its folder"
+[ ! -e "$home/sound.raw" ] || fail "the hack played sound"
+[ ! -s "$work/hack.log" ] || fail "the hack said: $(cat "$work/hack.log")"
 echo "The package installs and plays: $(basename "$deb"), Depends: $depends"

@@ -34,6 +34,8 @@ extern char **environ;
 namespace {
 
 using namespace std::chrono_literals;
+using test_support::opening_at_24_bits;
+using test_support::view_shown;
 using test_support::xvfb_server;
 using clock_type = std::chrono::steady_clock;
 
@@ -298,32 +300,6 @@ test_support::screen_image display_on_screen(const std::vector<std::uint32_t> &p
       image.pixels[std::size_t(y) * 320 + std::size_t(x)] =
           pixels[std::size_t(24 + 3 * y + 1) * 1024 + std::size_t(32 + 3 * x + 1)];
   return image;
-}
-
-// Every flip of the opening at 24 bits, computed from the artwork once.
-const std::vector<test_support::screen_image> &opening_at_24_bits() {
-  static const std::vector<test_support::screen_image> frames = [] {
-    const platform::pixel_layout rgb = platform::pixel_layout::rgb888;
-    std::vector<test_support::screen_image> computed;
-    for (int flip = 1; flip <= test_support::phases_of(rgb).last; ++flip)
-      computed.push_back(test_support::expected_opening_frame(rgb, flip));
-    return computed;
-  }();
-  return frames;
-}
-
-// What a screen shows: the opening flip (1-based), -1 for a show frame (the logo and the name
-// in place over something other than the opening), 0 for anything else.
-int view_shown(const test_support::screen_image &shown) {
-  const std::vector<test_support::screen_image> &opening = opening_at_24_bits();
-  for (std::size_t i = 0; i < opening.size(); ++i)
-    if (shown.pixels == opening[i].pixels)
-      return int(i) + 1;
-  static const std::vector<bool> foreground = test_support::foreground_mask();
-  for (std::size_t at = 0; at < foreground.size(); ++at)
-    if (foreground[at] && shown.pixels[at] != opening.back().pixels[at])
-      return 0;
-  return -1;
 }
 
 // As a user sees it, slowed to 10 flips a second so that screenshots catch each effect: the fade

@@ -1,4 +1,5 @@
 #include "desktop/intro_settings.h"
+#include "desktop/screensaver_hack.h"
 
 #include <climits>
 
@@ -52,6 +53,28 @@ std::vector<row> make_rows() {
                   .fixed = {{"state-folder", "1",
                              "run in the state folder, as the desktop entry does, so that the run "
                              "log goes there"}}});
+  rows.push_back(
+      {.option = "screensaver-window",
+       .variable = "XSCREENSAVER_WINDOW",
+       .value_name = "ID",
+       .help = "as a screensaver's hack, draw into the X window ID (decimal or 0x hex), silent "
+               "and taking no input; also -window-id ID or --window-id ID",
+       .expected = "an X window id, decimal or 0x hex",
+       .parse = [](const std::string &text, intro_settings &settings) {
+         return parse_window_id(text, settings.foreign_window);
+       }});
+  rows.push_back({.parse =
+                      [](const std::string &text, intro_settings &settings) {
+                        return platform::parse_flag(text, settings.root_window);
+                      },
+                  .fixed = {{"root", "1",
+                             "as a screensaver's hack, draw into the root window unless a window "
+                             "is named; -root too"}}});
+  rows.push_back({.parse =
+                      [](const std::string &text, intro_settings &settings) {
+                        return platform::parse_flag(text, settings.hack_sound);
+                      },
+                  .fixed = {{"sound", "1", "as a screensaver's hack, play the music too"}}});
   return rows;
 }
 
@@ -80,7 +103,11 @@ std::string intro_usage() {
          "$XDG_STATE_HOME/brevantic-intro (by default ~/.local/state/brevantic-intro) when\n"
          "that folder cannot be written or with --state-folder, and writes its run log,\n"
          "kavrin.log, there. The music is kavrin.dat from the folder it runs in, else from\n"
-         "the folder it was started in, else the installed one.\n";
+         "the folder it was started in, else the installed one.\n"
+         "\n"
+         "Given a window (XSCREENSAVER_WINDOW, --screensaver-window) or --root, it runs\n"
+         "as a screensaver's hack: the show in that window until SIGTERM ends it, the run\n"
+         "log in the state folder.\n";
 }
 
 } // namespace desktop

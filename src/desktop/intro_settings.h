@@ -13,6 +13,8 @@ namespace desktop {
 
 struct intro_settings : platform::sdl_host_settings {
   bool state_folder = false; // run in the user's state folder
+  bool root_window = false;  // as a screensaver's hack, into the root window
+  bool hack_sound = false;   // as a screensaver's hack, with the music all the same
 };
 
 // One row per setting, in the order --help lists them.

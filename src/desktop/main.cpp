@@ -2,6 +2,7 @@
 // built-in resources, then runs the Windows program as Windows would, through WinMain.
 #include "desktop/intro_settings.h"
 #include "desktop/run_folder.h"
+#include "desktop/screensaver_hack.h"
 #include "host/complaints.h"
 #include "host/sdl/sdl_host.h"
 #include "shared/program.h"
@@ -43,10 +44,18 @@ int main(int argc, char **argv) {
   desktop::intro_settings settings;
   std::string complaints;
   platform::command_line_reading reading = desktop::read_intro_settings(
-      std::vector<std::string>(argv, argv + argc), environment_variable, settings, complaints);
+      desktop::hack_arguments(std::vector<std::string>(argv, argv + argc)), environment_variable,
+      settings, complaints);
   if (std::optional<int> status = program::answer_without_running(reading, desktop::intro_usage()))
     return *status;
   std::fputs(complaints.c_str(), stderr);
+  if (desktop::runs_as_hack(settings)) {
+    std::string error;
+    if (!desktop::settle_hack_run(settings, error)) {
+      platform::complain("cannot open the display: " + error);
+      return platform::host_failure_status;
+    }
+  }
   // Named from the folder the program was started in, wherever the run then goes.
   settings.frame_stats_file = desktop::absolute_path(settings.frame_stats_file);
 

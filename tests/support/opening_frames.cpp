@@ -145,4 +145,27 @@ std::vector<std::uint8_t> stored_bytes(platform::pixel_layout layout, const scre
   return stored;
 }
 
+const std::vector<screen_image> &opening_at_24_bits() {
+  static const std::vector<screen_image> frames = [] {
+    const platform::pixel_layout rgb = platform::pixel_layout::rgb888;
+    std::vector<screen_image> computed;
+    for (int flip = 1; flip <= phases_of(rgb).last; ++flip)
+      computed.push_back(expected_opening_frame(rgb, flip));
+    return computed;
+  }();
+  return frames;
+}
+
+int view_shown(const screen_image &shown) {
+  const std::vector<screen_image> &opening = opening_at_24_bits();
+  for (std::size_t i = 0; i < opening.size(); ++i)
+    if (shown.pixels == opening[i].pixels)
+      return int(i) + 1;
+  static const std::vector<bool> foreground = foreground_mask();
+  for (std::size_t at = 0; at < foreground.size(); ++at)
+    if (foreground[at] && shown.pixels[at] != opening.back().pixels[at])
+      return 0;
+  return -1;
+}
+
 } // namespace test_support

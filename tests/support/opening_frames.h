@@ -43,4 +43,11 @@ std::vector<bool> foreground_mask();
 // captures a front buffer.
 std::vector<std::uint8_t> stored_bytes(platform::pixel_layout layout, const screen_image &image);
 
+// Every flip of the opening at 24 bits, computed from the artwork once.
+const std::vector<screen_image> &opening_at_24_bits();
+
+// What a screen at 24 bits shows: the opening flip (1-based), -1 for a show frame (the logo and
+// the name in place over something other than the opening), 0 for anything else.
+int view_shown(const screen_image &shown);
+
 } // namespace test_support

@@ -1,6 +1,8 @@
 #include "sdl_host.h"
 #include "host/complaints.h"
 
+#include "foreign_window.h"
+
 #include "sdl_icon.h"
 #include "sdl_input.h"
 
@@ -114,7 +116,7 @@ private:
 
 sdl_host::sdl_host(sdl_host_settings settings)
     : settings_(std::move(settings)), pacer_(settings_.refresh_hz, steady_nanoseconds()),
-      full_screen_(!settings_.windowed) {
+      full_screen_(!settings_.windowed && !settings_.foreign_window) {
   if (!settings_.vsync)
     pacer_.use_own_clock_only();
 }
@@ -206,6 +208,8 @@ void sdl_host::apply_window_icon() {
 }
 
 void sdl_host::set_full_screen(bool full_screen) {
+  if (settings_.foreign_window)
+    return; // its owner sizes it
   full_screen_ = full_screen;
   if (!window_)
     return;
@@ -460,11 +464,7 @@ bool sdl_host::window_created(HWND window, int width, int height) {
   return true;
 }
 
-bool sdl_host::open_window(int width, int height) {
-  if (!video_started_) {
-    window_failure_ = "cannot open a window: the video is not started";
-    return false;
-  }
+SDL_Window *sdl_host::open_own_window(int width, int height) {
   // A window the window manager decorates and lets the user resize, full screen (on the display
   // its position is on) or not, and drawn in the screen's own pixels where the desktop scales
   // windows (a Wayland output's scale).
@@ -475,7 +475,20 @@ bool sdl_host::open_window(int width, int height) {
     area.w = width;
     area.h = height;
   }
-  window_ = SDL_CreateWindow(window_title, area.x, area.y, area.w, area.h, flags);
+  return SDL_CreateWindow(window_title, area.x, area.y, area.w, area.h, flags);
+}
+
+bool sdl_host::open_window(int width, int height) {
+  if (!video_started_) {
+    window_failure_ = "cannot open a window: the video is not started";
+    return false;
+  }
+  // Another program's window is drawn into at the size its owner gives it: SDL neither resizes
+  // it nor makes it full screen, and the picture follows its size through the renderer's output.
+  if (settings_.foreign_window)
+    window_ = open_foreign_window(settings_.foreign_window);
+  else
+    window_ = open_own_window(width, height);
   if (window_) {
     // With the display's refresh (vsync), unless turned off; a renderer that cannot wait for it
     // shows as much when the refresh is measured.
@@ -550,7 +563,7 @@ void sdl_host::cursor_visibility_changed(bool visible) {
 void sdl_host::debug_output(const char *utf8_text) { std::fputs(utf8_text, stderr); }
 
 bool sdl_host::open_audio(int rate, audio_mix_callback mix, void *user) {
-  return sound_.open(rate, mix, user);
+  return settings_.sound && sound_.open(rate, mix, user);
 }
 
 void sdl_host::lock_audio() { sound_.lock(); }

@@ -105,6 +105,7 @@ private:
   // The window and its renderer for the intro's first window; false, with window_failure_ set
   // and nothing left open, when the window system refuses either.
   bool open_window(int width, int height);
+  SDL_Window *open_own_window(int width, int height);
   void close_window();
 
   sdl_host_settings settings_;

@@ -13,6 +13,10 @@ struct sdl_host_settings : screen_settings {
   bool vsync = true;     // present with the real display's refresh, else on the emulated one alone
   int desktop_display = 0;      // the desktop's display to start on, from 0
   std::string frame_stats_file; // where the flips' statistics go at the end; empty: nowhere
+  // An X window of another program's to draw into, at whatever size it has, and whose input is
+  // that program's: a screensaver's. 0: a window of the host's own.
+  unsigned long foreign_window = 0;
+  bool sound = true; // open the sound device when the intro asks for it
 };
 
 } // namespace platform
