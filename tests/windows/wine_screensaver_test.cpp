@@ -1,7 +1,9 @@
 // brevantic-intro.scr, x86_64, under Wine as Windows runs a screensaver: /s from another folder
-// in a virtual desktop, ended by the input a user gives, and /c's box.
+// in a virtual desktop, ended by the input a user gives; /c's box; /p's child in a window that a
+// Windows program of the test's makes.
 #include "windows/under_wine.h"
 
+#include <cstring>
 #include <filesystem>
 #include <thread>
 
@@ -90,6 +92,21 @@ TEST_F(ScreensaverUnderWine, SettingsShowABoxSayingThereAreNone) {
     EXPECT_NE(wine_->wine_output().find("This screen saver has no settings."), std::string::npos)
         << wine_->wine_output();
     wine_->stop();
+  }
+}
+
+// preview_parent.exe makes the window and checks the child in it from its side, as the owner
+// of the window that Windows' settings dialog is.
+TEST_F(ScreensaverUnderWine, PreviewIsAPaintedChildCoveringTheWholeClientArea) {
+  std::string folder = install();
+  for (const char *size : {"152 112", "320 240"}) {
+    SCOPED_TRACE(size);
+    std::string width(size, std::strchr(size, ' ')), height(std::strchr(size, ' ') + 1);
+    std::string output;
+    int status =
+        wine_->run(WINDOWS_PREVIEW_PARENT_X86_64, 60, output,
+                   {test_support::windows_path(folder + "/brevantic-intro.scr"), width, height});
+    EXPECT_EQ(status, 0) << output;
   }
 }
 

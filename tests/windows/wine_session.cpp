@@ -139,10 +139,13 @@ bool wine_session::boot() {
   return true;
 }
 
-int wine_session::run(const std::string &program, double seconds, std::string &output) {
+int wine_session::run(const std::string &program, double seconds, std::string &output,
+                      const std::vector<std::string> &arguments) {
   std::string log = folder_ + "/program.log";
   std::remove(log.c_str());
-  int pid = spawn({wine_loader, program}, {}, log);
+  std::vector<std::string> command = {wine_loader, program};
+  command.insert(command.end(), arguments.begin(), arguments.end());
+  int pid = spawn(command, {}, log);
   if (pid < 0)
     return -1;
   int status = -1;

@@ -27,9 +27,11 @@ public:
   // Where the ALSA device writes what is played.
   const std::string &sound_capture() const { return sound_capture_; }
 
-  // Runs a console program (a path on this machine) in run_folder() and waits up to `seconds`
-  // for it: its exit status, or -1 when it did not end; what it printed goes to `output`.
-  int run(const std::string &program, double seconds, std::string &output);
+  // Runs a console program (a path on this machine) with `arguments` in run_folder() and waits
+  // up to `seconds` for it: its exit status, or -1 when it did not end; what it printed goes to
+  // `output`.
+  int run(const std::string &program, double seconds, std::string &output,
+          const std::vector<std::string> &arguments = {});
 
   // Starts a program (a path on this machine) with `arguments` in a virtual desktop of
   // width×height, with run_folder() as its current folder; extra "NAME=value" settings for Wine,
