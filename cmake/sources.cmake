@@ -84,6 +84,8 @@ set(BREVANTIC_WAVEOUT_PLAYER_SOURCES src/platform/xm/xm_module.cpp
 # --help and --version.
 set(BREVANTIC_MEDIA_SOURCES src/media/png_file.cpp src/media/wav_file.cpp src/media/whole_file.cpp)
 set(BREVANTIC_PROGRAM_SOURCES src/shared/find_program.cpp src/shared/program.cpp)
+# The opening's still picture, which the page and the Windows screensaver show.
+set(BREVANTIC_STILL_SOURCES src/shared/opening_still.cpp)
 
 # The programs, each in a folder of its own with its main: the desktop intro, the capture, the
 # page.
@@ -103,6 +105,10 @@ set(BREVANTIC_CAPTURE_SOURCES
     src/capture/video_picture.cpp)
 set(BREVANTIC_CAPTURE_MAIN src/capture/capture_main.cpp)
 set(BREVANTIC_PAGE_MAIN src/page/web_main.cpp)
+# The Windows screensaver, which runs the intro's Windows program (native Windows build only).
+set(BREVANTIC_SCREENSAVER_SOURCES src/screensaver/preview.cpp src/screensaver/show_run.cpp)
+set(BREVANTIC_SCREENSAVER_ARGUMENTS_SOURCES src/screensaver/screensaver_arguments.cpp)
+set(BREVANTIC_SCREENSAVER_MAIN src/screensaver/screensaver_main.cpp)
 
 set(BREVANTIC_SOURCE_LISTS
     INTRO_SOURCES
@@ -114,11 +120,15 @@ set(BREVANTIC_SOURCE_LISTS
     WAVEOUT_PLAYER_SOURCES
     MEDIA_SOURCES
     PROGRAM_SOURCES
+    STILL_SOURCES
     DESKTOP_SOURCES
     DESKTOP_MAIN
     CAPTURE_SOURCES
     CAPTURE_MAIN
-    PAGE_MAIN)
+    PAGE_MAIN
+    SCREENSAVER_SOURCES
+    SCREENSAVER_ARGUMENTS_SOURCES
+    SCREENSAVER_MAIN)
 foreach(list ${BREVANTIC_SOURCE_LISTS})
   list(TRANSFORM BREVANTIC_${list} PREPEND ${BREVANTIC_ROOT}/)
 endforeach()

@@ -24,8 +24,8 @@ target_include_directories(brevantic_platform PUBLIC src/platform/include src/pl
                            PRIVATE src/platform)
 target_link_libraries(brevantic_platform PUBLIC brevantic_web_openmpt)
 add_library(brevantic_web_host STATIC ${BREVANTIC_WEB_HOST_SOURCES} ${BREVANTIC_WEB_INPUT_SOURCES}
-                                      ${BREVANTIC_VIRTUAL_HOST_SOURCES})
-target_include_directories(brevantic_web_host PUBLIC src/platform)
+                                      ${BREVANTIC_STILL_SOURCES} ${BREVANTIC_VIRTUAL_HOST_SOURCES})
+target_include_directories(brevantic_web_host PUBLIC src/platform PRIVATE src)
 target_link_libraries(brevantic_web_host PUBLIC brevantic_platform)
 
 add_library(brevantic_intro_code STATIC ${BREVANTIC_INTRO_SOURCES})

@@ -35,6 +35,19 @@ target_compile_options(brevantic-intro PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${commo
 target_link_options(brevantic-intro PRIVATE ${static_options})
 target_link_libraries(brevantic-intro PRIVATE xm_player_waveout ddraw dxguid gdi32 user32)
 
+# The screensaver, brevantic-intro.scr: a program of its own that runs brevantic-intro.exe beside
+# it, with the intro's resources for its icon and its preview's still.
+add_executable(brevantic-screensaver WIN32 ${PROJECT_SOURCE_DIR}/resources/brevantic.rc
+                                           ${BREVANTIC_SCREENSAVER_MAIN}
+                                           ${BREVANTIC_SCREENSAVER_SOURCES}
+                                           ${BREVANTIC_SCREENSAVER_ARGUMENTS_SOURCES}
+                                           ${BREVANTIC_STILL_SOURCES})
+set_target_properties(brevantic-screensaver PROPERTIES OUTPUT_NAME brevantic-intro SUFFIX .scr)
+target_include_directories(brevantic-screensaver PRIVATE ${PROJECT_SOURCE_DIR}/src)
+target_compile_options(brevantic-screensaver PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${common_options}>)
+target_link_options(brevantic-screensaver PRIVATE ${static_options})
+target_link_libraries(brevantic-screensaver PRIVATE gdi32 user32)
+
 # Tests of the Windows build, run under Wine by tests/windows/ and used for nothing else.
 # The XM player's output as the intro calls it.
 add_executable(xm_player_check ${PROJECT_SOURCE_DIR}/tests/windows/xm_player_check.cpp
@@ -43,6 +56,12 @@ target_include_directories(xm_player_check PRIVATE ${PROJECT_SOURCE_DIR}/src)
 target_compile_options(xm_player_check PRIVATE ${common_options})
 target_link_options(xm_player_check PRIVATE ${static_options})
 target_link_libraries(xm_player_check PRIVATE xm_player_waveout)
+
+# The window a screensaver's preview is drawn into.
+add_executable(preview_parent ${PROJECT_SOURCE_DIR}/tests/windows/preview_parent.cpp)
+target_compile_options(preview_parent PRIVATE ${common_options})
+target_link_options(preview_parent PRIVATE ${static_options})
+target_link_libraries(preview_parent PRIVATE gdi32 user32)
 
 # A ddraw.dll that hands every call to the system's DirectDraw and records what each Flip shows.
 add_library(flip_recorder SHARED ${PROJECT_SOURCE_DIR}/tests/windows/flip_recorder.cpp)

@@ -1,5 +1,6 @@
 # Checks the Windows package ZIP (scripts/windows_build.sh --package): exactly the two programs
-# of BUILD (build-windows/), the music of SOURCE, the read-me and the licence, unpacked into WORK.
+# and the screensaver of BUILD (build-windows/), the music of SOURCE, the read-me and the licence,
+# unpacked into WORK.
 cmake_policy(VERSION 3.25)
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
@@ -11,12 +12,14 @@ endif()
 file(GLOB_RECURSE found RELATIVE ${WORK} ${WORK}/*)
 list(SORT found)
 set(expected brevantic-intro/LICENSE.txt brevantic-intro/README.txt brevantic-intro/brevantic-intro-x64.exe
-             brevantic-intro/brevantic-intro.exe brevantic-intro/kavrin.dat)
+             brevantic-intro/brevantic-intro.exe brevantic-intro/brevantic-intro.scr
+             brevantic-intro/kavrin.dat)
 if(NOT found STREQUAL expected)
   message(FATAL_ERROR "the package holds ${found}, not ${expected}")
 endif()
 foreach(pair "brevantic-intro.exe;${BUILD}/i686/brevantic-intro.exe"
              "brevantic-intro-x64.exe;${BUILD}/x86_64/brevantic-intro.exe"
+             "brevantic-intro.scr;${BUILD}/i686/brevantic-intro.scr"
              "kavrin.dat;${SOURCE}/kavrin.dat")
   list(GET pair 0 packed)
   list(GET pair 1 original)

@@ -4,7 +4,7 @@
 # cached (scripts/libopenmpt.sh).
 #   scripts/windows_build.sh            both executables
 #   scripts/windows_build.sh --package  and build-windows/brevantic-intro-windows.zip with both,
-#                                       kavrin.dat, a read-me and the licence
+#                                       the screensaver, kavrin.dat, a read-me and the licence
 source "$(dirname "$0")/common.sh"
 brevantic_install_missing "${BREVANTIC_WINDOWS_PACKAGES[@]}"
 
@@ -21,6 +21,7 @@ if [ "${1:-}" = "--package" ]; then
   mkdir -p "$staging"
   cp "$out/i686/brevantic-intro.exe" "$staging/brevantic-intro.exe"
   cp "$out/x86_64/brevantic-intro.exe" "$staging/brevantic-intro-x64.exe"
+  cp "$out/i686/brevantic-intro.scr" "$staging/brevantic-intro.scr"
   cp "$BREVANTIC_ROOT/kavrin.dat" "$staging/"
   # Windows wants CR LF in a text file it opens in Notepad.
   sed 's/$/\r/' "$BREVANTIC_ROOT/packaging/windows-readme.txt" >"$staging/README.txt"

@@ -26,6 +26,21 @@ public:
   std::string run_until_escape(const std::string &program, const std::vector<std::string> &settings,
                                const std::function<bool()> &ready, const char *waiting_for);
 
+  // What a run in the virtual desktop is: the program with its arguments and Wine's settings,
+  // what it has done once it is under way, the input that should end it (run through the X
+  // server after `ready` holds), and the folder its run log appears in.
+  struct desktop_run {
+    std::string program;
+    std::vector<std::string> arguments;
+    std::vector<std::string> settings;
+    std::function<bool()> ready;
+    const char *waiting_for;
+    std::function<void()> end_input;
+    std::string log_folder;
+  };
+  // Runs it until the run log is finished, then ends the session's Wine; returns the run log.
+  std::string run_until_ended(const desktop_run &run);
+
 protected:
   static inline test_support::xvfb_server *server_ = nullptr;
   static inline test_support::wine_session *wine_ = nullptr;

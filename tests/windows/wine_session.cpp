@@ -29,15 +29,6 @@ bool has_prefix(const char *variable, const char *name) {
   return std::strncmp(variable, name, std::strlen(name)) == 0;
 }
 
-// A path on this machine as Wine's Z: drive shows it.
-std::string windows_path(const std::string &path) {
-  std::string result = "Z:" + path;
-  for (char &c : result)
-    if (c == '/')
-      c = '\\';
-  return result;
-}
-
 int wait_for(int pid) {
   int status = 0;
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
@@ -46,6 +37,14 @@ int wait_for(int pid) {
 }
 
 } // namespace
+
+std::string windows_path(const std::string &path) {
+  std::string result = "Z:" + path;
+  for (char &c : result)
+    if (c == '/')
+      c = '\\';
+  return result;
+}
 
 wine_session::wine_session(const xvfb_server &server) : server_(server) {
   char pattern[] = "/tmp/brevantic-wine-XXXXXX";
@@ -88,15 +87,17 @@ int wine_session::spawn(const std::vector<std::string> &command,
   environment.push_back("WINEPREFIX=" + folder_ + "/prefix");
   environment.push_back(std::string("WINELOADER=") + wine_loader);
   environment.push_back(std::string("WINESERVER=") + wine_server);
-  environment.push_back("WINEDEBUG=-all");
-  bool overrides = false;
+  bool overrides = false, debug = false;
   for (const std::string &setting : settings) {
     environment.push_back(setting);
     overrides |= setting.rfind("WINEDLLOVERRIDES=", 0) == 0;
+    debug |= setting.rfind("WINEDEBUG=", 0) == 0;
   }
   // No Mono or Gecko: without them wineboot would offer to download them.
   if (!overrides)
     environment.push_back("WINEDLLOVERRIDES=mscoree,mshtml=");
+  if (!debug)
+    environment.push_back("WINEDEBUG=-all");
 
   std::vector<char *> argv, envp;
   for (const std::string &part : command)
@@ -138,10 +139,13 @@ bool wine_session::boot() {
   return true;
 }
 
-int wine_session::run(const std::string &program, double seconds, std::string &output) {
+int wine_session::run(const std::string &program, double seconds, std::string &output,
+                      const std::vector<std::string> &arguments) {
   std::string log = folder_ + "/program.log";
   std::remove(log.c_str());
-  int pid = spawn({wine_loader, program}, {}, log);
+  std::vector<std::string> command = {wine_loader, program};
+  command.insert(command.end(), arguments.begin(), arguments.end());
+  int pid = spawn(command, {}, log);
   if (pid < 0)
     return -1;
   int status = -1;
@@ -161,12 +165,28 @@ int wine_session::run(const std::string &program, double seconds, std::string &o
 }
 
 bool wine_session::start_in_desktop(const std::string &program, int width, int height,
-                                    const std::vector<std::string> &settings) {
-  std::string desktop =
-      "/desktop=brevantic," + std::to_string(width) + "x" + std::to_string(height);
-  program_pid_ =
-      spawn({wine_loader, "explorer", desktop, windows_path(program)}, settings, wine_log());
+                                    const std::vector<std::string> &settings,
+                                    const std::vector<std::string> &arguments) {
+  std::vector<std::string> command = {wine_loader, "explorer",
+                                      "/desktop=brevantic," + std::to_string(width) + "x" +
+                                          std::to_string(height),
+                                      windows_path(program)};
+  command.insert(command.end(), arguments.begin(), arguments.end());
+  program_pid_ = spawn(command, settings, wine_log());
   return program_pid_ >= 0;
+}
+
+bool wine_session::start(const std::string &program, const std::vector<std::string> &arguments,
+                         const std::vector<std::string> &settings) {
+  std::vector<std::string> command = {wine_loader, windows_path(program)};
+  command.insert(command.end(), arguments.begin(), arguments.end());
+  program_pid_ = spawn(command, settings, wine_log());
+  return program_pid_ >= 0;
+}
+
+std::string wine_session::wine_output() const {
+  std::ifstream log(wine_log());
+  return std::string(std::istreambuf_iterator<char>(log), {});
 }
 
 bool wine_session::wait_for_end(double seconds) {

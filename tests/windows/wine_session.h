@@ -27,15 +27,23 @@ public:
   // Where the ALSA device writes what is played.
   const std::string &sound_capture() const { return sound_capture_; }
 
-  // Runs a console program (a path on this machine) in run_folder() and waits up to `seconds`
-  // for it: its exit status, or -1 when it did not end; what it printed goes to `output`.
-  int run(const std::string &program, double seconds, std::string &output);
+  // Runs a console program (a path on this machine) with `arguments` in run_folder() and waits
+  // up to `seconds` for it: its exit status, or -1 when it did not end; what it printed goes to
+  // `output`.
+  int run(const std::string &program, double seconds, std::string &output,
+          const std::vector<std::string> &arguments = {});
 
-  // Starts a program (a path on this machine) in a virtual desktop of width×height, with
-  // run_folder() as its current folder; extra "NAME=value" settings for Wine, such as
-  // WINEDLLOVERRIDES. The program runs until it ends or stop() is called.
+  // Starts a program (a path on this machine) with `arguments` in a virtual desktop of
+  // width×height, with run_folder() as its current folder; extra "NAME=value" settings for Wine,
+  // such as WINEDLLOVERRIDES or WINEDEBUG. The program runs until it ends or stop() is called.
   bool start_in_desktop(const std::string &program, int width, int height,
-                        const std::vector<std::string> &settings = {});
+                        const std::vector<std::string> &settings = {},
+                        const std::vector<std::string> &arguments = {});
+  // The same on the X screen itself, each window of the program an X window of its own.
+  bool start(const std::string &program, const std::vector<std::string> &arguments,
+             const std::vector<std::string> &settings = {});
+  // What Wine and the started programs have printed so far.
+  std::string wine_output() const;
   // Waits up to `seconds` for the started program's Wine to end; true when it did.
   bool wait_for_end(double seconds);
   // Ends every Wine process of the session.
@@ -53,6 +61,9 @@ private:
   std::string error_;
   int program_pid_ = -1;
 };
+
+// A path on this machine as Wine's Z: drive shows it.
+std::string windows_path(const std::string &path);
 
 // The interleaved 16-bit samples of a WAV file's data chunk (all of the file after it, so that
 // a capture whose header was never finished reads too); empty when it is not such a file.
