@@ -24,17 +24,15 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// One picture the intro committed: when (the intro's clock, ms), and the compositor's time (ms)
-// of the repaint that showed it.
+// One picture the intro committed: the compositor's time (ms) of the repaint that showed it.
 struct commit {
-  double at_ms = 0;
   long shown_ms = -1;
 };
 
 // The commits of the window's surface, from libwayland's log: a frame callback asked for before
 // a commit belongs to that commit, and its done event carries the repaint's time.
 std::vector<commit> commits_in(const std::string &log) {
-  static const std::regex line(R"(^\[\s*(\d+\.\d+)\]\s+(-> )?wl_(\w+)@(\d+)\.(\w+)\((.*)\)$)");
+  static const std::regex line(R"(^\[\s*\d+\.\d+\]\s+(-> )?wl_(\w+)@(\d+)\.(\w+)\((.*)\)$)");
   std::vector<commit> commits;
   std::map<std::string, std::size_t> waiting; // callback → its commit
   std::string asked;                          // the callback asked for since the last commit
@@ -43,15 +41,14 @@ std::vector<commit> commits_in(const std::string &log) {
     std::smatch m;
     if (!std::regex_match(text, m, line))
       continue;
-    const double at = std::stod(m[1]);
-    const bool request = m[2].matched;
-    const std::string kind = m[3], id = m[4], what = m[5], arguments = m[6];
+    const bool request = m[1].matched;
+    const std::string kind = m[2], id = m[3], what = m[4], arguments = m[5];
     if (request && kind == "surface" && what == "frame") {
       const std::size_t from = arguments.find("wl_callback@");
       if (from != std::string::npos)
         asked = arguments.substr(from + 12);
     } else if (request && kind == "surface" && what == "commit" && !asked.empty()) {
-      commits.push_back({at, -1});
+      commits.push_back({});
       waiting[asked] = commits.size() - 1;
       asked.clear();
     } else if (!request && kind == "callback" && what == "done") {

@@ -81,7 +81,6 @@ void flip_pacer::recalibrate() {
 }
 
 void flip_pacer::calibration_present(std::int64_t started, std::int64_t returned) {
-  (void)started;
   if (!calibrating_)
     return;
   calibration_returns_.push_back(returned);

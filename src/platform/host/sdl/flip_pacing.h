@@ -74,7 +74,7 @@ public:
   // The display's refresh period as measured; 0 when none was, or it cannot be waited for.
   std::int64_t display_period() const { return display_period_; }
   // The blank the last flip counts for: of the display's refreshes while locked to them, else of
-  // the emulated refresh, numbered from the pacer's origin.
+  // the emulated refresh; numbered on from the emulated blanks since the host started.
   std::int64_t last_blank() const { return last_blank_; }
 
 private:
