@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -28,17 +29,22 @@ public:
   std::int64_t now() override { return clock; }
   void sleep_until(std::int64_t time) override { clock = time + (wakes_++ * 37'000) % 100'000; }
   std::int64_t present() override {
-    const std::int64_t handed = clock + 300'000;
+    ++presents_;
+    const bool slow = slow_every > 0 && presents_ % slow_every == 0;
+    const std::int64_t handed = clock + 300'000 + (slow ? 6 * ms : 0);
     clock = display_.present(picture, handed);
     return handed;
   }
 
   std::int64_t clock = 5 * ms;
   int picture = -1; // the window's own picture while the refresh is measured
+  // Every this many presents, the window's drawing takes 6 ms more: the processor was busy.
+  int slow_every = 0;
 
 private:
   refresh_model &display_;
   std::int64_t wakes_ = 0;
+  int presents_ = 0;
 };
 
 struct flip_record {
@@ -47,14 +53,17 @@ struct flip_record {
 };
 
 struct show_run {
-  pacing_way way;
+  pacing_way way; // as the first measurement chose it
   std::int64_t display_period;
   std::vector<flip_record> flips;
   std::int64_t ended;
+  pacing_way ended_way;
+  std::int64_t ended_display_period;
 };
 
-show_run run_show(refresh_model &display, std::int64_t length) {
+show_run run_show(refresh_model &display, std::int64_t length, int slow_every = 0) {
   simulated_host host(display);
+  host.slow_every = slow_every;
   flip_pacer pacer(emulated_hz);
   platform::measure_refresh(pacer, host);
   show_run run{pacer.way(), pacer.display_period(), {}, 0};
@@ -67,6 +76,8 @@ show_run run_show(refresh_model &display, std::int64_t length) {
     host.clock += 2 * ms;
   }
   run.ended = host.clock;
+  run.ended_way = pacer.way();
+  run.ended_display_period = pacer.display_period();
   return run;
 }
 
@@ -129,6 +140,27 @@ TEST(FlipPacing, EachFlipMeetsTheDisplaysRefreshForTenMinutesAtEveryRate) {
   }
 }
 
+TEST(FlipPacing, OnAFasterDisplayAPresentMadeLateByTheProcessorLeavesNoFlipUnshown) {
+  // One present in 40 is 6 ms late: the flip after it still goes to the display, which shows
+  // every flip, and the show keeps its speed.
+  for (double hz : {62.5, 75.0, 144.0}) {
+    SCOPED_TRACE(std::to_string(hz) + " Hz");
+    refresh_model display(hz, 3'100'000);
+    const show_run run = run_show(display, 60 * second, 40);
+    ASSERT_EQ(run.ended_way, pacing_way::emulated_blanks);
+    const int flips = int(run.flips.size()) - 1;
+    int held_back = 0;
+    for (int flip = 0; flip < flips; ++flip)
+      held_back += !run.flips[flip].handed_over;
+    EXPECT_EQ(held_back, 0);
+    const std::vector<int> refreshes =
+        display.refreshes_of(flips, display.refresh_time(display.shown().back().refresh));
+    EXPECT_EQ(std::count(refreshes.begin(), refreshes.end(), 0), 0);
+    const double seconds = double(run.flips.back().woke - run.flips.front().woke) / 1e9;
+    EXPECT_NEAR(flips / seconds, emulated_hz, 0.01);
+  }
+}
+
 TEST(FlipPacing, PresentsThatDoNotWaitLeaveTheEmulatedClock) {
   // A renderer without vsync: every present returns at once.
   class unwaiting_host : public platform::paced_display {
@@ -170,16 +202,49 @@ TEST(FlipPacing, TheRefreshIsMeasuredPastSlowFirstFramesAndSkippedRefreshes) {
     EXPECT_EQ(platform::measured_refresh_period(c.returns, 1), c.period) << c.name;
 }
 
-TEST(FlipPacing, TheWayFollowsTheRefreshWithinOnePercent) {
+TEST(FlipPacing, TheWayFollowsTheRefreshWithinOnePercentAndAFirstMeasurementWithinThree) {
   const struct {
     double hz;
+    double within_percent;
     pacing_way way;
-  } cases[] = {{59.39, pacing_way::emulated_blanks}, {59.41, pacing_way::display_locked},
-               {60.59, pacing_way::display_locked},  {60.61, pacing_way::emulated_blanks},
-               {30, pacing_way::emulated_blanks},    {0, pacing_way::own_clock}};
+  } cases[] = {
+      {59.39, platform::lock_percent, pacing_way::emulated_blanks},
+      {59.41, platform::lock_percent, pacing_way::display_locked},
+      {60.59, platform::lock_percent, pacing_way::display_locked},
+      {60.61, platform::lock_percent, pacing_way::emulated_blanks},
+      {58.19, platform::first_lock_percent, pacing_way::emulated_blanks},
+      {58.21, platform::first_lock_percent, pacing_way::display_locked},
+      {61.79, platform::first_lock_percent, pacing_way::display_locked},
+      {61.81, platform::first_lock_percent, pacing_way::emulated_blanks},
+      {30, platform::lock_percent, pacing_way::emulated_blanks},
+      {0, platform::lock_percent, pacing_way::own_clock},
+  };
   for (const auto &c : cases)
-    EXPECT_EQ(platform::choose_pacing(c.hz > 0 ? std::int64_t(1e9 / c.hz) : 0, emulated_hz), c.way)
-        << c.hz;
+    EXPECT_EQ(platform::choose_pacing(c.hz > 0 ? std::int64_t(1e9 / c.hz) : 0, emulated_hz,
+                                      c.within_percent),
+              c.way)
+        << c.hz << " Hz within " << c.within_percent << "%";
+}
+
+TEST(FlipPacing, AFirstLockPastOnePercentIsLeftOnceTheLockedFlipsMeasureTheRefresh) {
+  // The first measurement locks to a display up to 3% off; the locked flips' presents then say
+  // it is more than 1% off, and the flips go to the emulated blanks at the show's speed.
+  for (double hz : {58.5, 59.2, 60.8, 61.5}) {
+    SCOPED_TRACE(std::to_string(hz) + " Hz");
+    refresh_model display(hz, 2'300'000);
+    const show_run run = run_show(display, 30 * second);
+    EXPECT_EQ(run.way, pacing_way::display_locked);
+    EXPECT_EQ(run.ended_way, pacing_way::emulated_blanks);
+    EXPECT_NEAR(1e9 / double(run.ended_display_period), hz, hz * 1e-4);
+    // The lock is left after the 120 locked presents of the next measurement, about two
+    // seconds, and from then on the show keeps its speed.
+    std::size_t left = 0;
+    while (left < run.flips.size() && run.flips[left].woke - run.flips.front().woke < 3 * second)
+      ++left;
+    ASSERT_LT(left + 600, run.flips.size());
+    const double seconds = double(run.flips.back().woke - run.flips[left].woke) / 1e9;
+    EXPECT_NEAR(double(run.flips.size() - 1 - left) / seconds, emulated_hz, 0.05);
+  }
 }
 
 TEST(FlipPacing, ALockedDisplayThatChangesItsRefreshIsLeft) {
@@ -208,18 +273,19 @@ TEST(FlipPacing, ALockedDisplayThatChangesItsRefreshIsLeft) {
   EXPECT_NEAR(1e9 / double(pacer.display_period()), 75, 0.01);
 }
 
-TEST(FlipPacing, PresentsThatWaitMakeAMeasurementOffByMoreThanOnePercentExact) {
-  // A compositor's first repaints came late: 61 Hz measured where it repaints at 62.5, too far
-  // from the emulated 62 to lock. The presents that then wait for its repaints say its refresh.
+TEST(FlipPacing, AFirstMeasurementOffByMoreThanOnePercentIsMadeExactByTheLockedFlips) {
+  // A compositor's first repaints came late: 61 Hz measured where it then repaints at 62.3,
+  // within 1% of the emulated 62. The flips lock on the first measurement, and the presents that
+  // wait for the repaints say the refresh.
   flip_pacer pacer(62);
-  const std::int64_t measured = 16'393'443, real = 16'000'000;
+  const std::int64_t measured = 16'393'443, real = 16'051'364;
   for (int present = 0; present < platform::calibration_presents; ++present)
     pacer.calibration_present(present * measured, present * measured + 100'000);
-  ASSERT_EQ(pacer.way(), pacing_way::emulated_blanks);
+  ASSERT_EQ(pacer.way(), pacing_way::display_locked);
   std::int64_t refresh = platform::calibration_presents * measured;
-  while (refresh < 5 * second && pacer.way() != pacing_way::display_locked) {
+  while (refresh < 5 * second) {
     refresh += real;
-    pacer.presented(refresh - 9 * ms, refresh);
+    pacer.presented(refresh - 4 * ms, refresh);
   }
   EXPECT_EQ(pacer.way(), pacing_way::display_locked);
   EXPECT_NEAR(double(pacer.display_period()), double(real), 1'000);

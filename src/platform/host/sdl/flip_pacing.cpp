@@ -53,13 +53,14 @@ std::int64_t measured_refresh_period(const std::vector<std::int64_t> &returns,
   return (span + refreshes / 2) / refreshes;
 }
 
-pacing_way choose_pacing(std::int64_t display_period, int emulated_hz) {
+pacing_way choose_pacing(std::int64_t display_period, int emulated_hz, double within_percent) {
   if (display_period <= 0)
     return pacing_way::own_clock;
-  // |display Hz - emulated Hz| <= 1% of the emulated Hz, without rounding the display's Hz.
+  // |display Hz - emulated Hz| <= the share of the emulated Hz, without rounding the display's Hz.
   const double display_hz = 1e9 / double(display_period);
-  return std::fabs(display_hz - emulated_hz) * 100 <= emulated_hz ? pacing_way::display_locked
-                                                                  : pacing_way::emulated_blanks;
+  return std::fabs(display_hz - emulated_hz) * 100 <= emulated_hz * within_percent
+             ? pacing_way::display_locked
+             : pacing_way::emulated_blanks;
 }
 
 flip_pacer::flip_pacer(int emulated_hz, std::int64_t started)
@@ -94,11 +95,11 @@ void flip_pacer::calibration_present(std::int64_t started, std::int64_t returned
   pending_ = returned + display_period_;
   last_started_ = started;
   last_returned_ = returned;
-  choose(returned);
+  choose(returned, first_lock_percent);
 }
 
-void flip_pacer::choose(std::int64_t now) {
-  way_ = choose_pacing(display_period_, emulated_hz_);
+void flip_pacer::choose(std::int64_t now, double within_percent) {
+  way_ = choose_pacing(display_period_, emulated_hz_, within_percent);
   waited_returns_.clear();
   // Numbered on from the emulated blanks since the host started, and never back.
   blank_base_ = std::max(last_blank_ + 1, emulated_.blank_at(now - started_));
@@ -131,7 +132,7 @@ std::int64_t flip_pacer::wake_at(std::int64_t now) {
     calibrating_ = false;
     calibration_returns_.clear();
     display_period_ = 0;
-    choose(now);
+    choose(now, lock_percent);
   }
   if (way_ == pacing_way::display_locked) {
     // Presenting waits for the display; this only keeps the flips within a third above its
@@ -144,7 +145,12 @@ std::int64_t flip_pacer::wake_at(std::int64_t now) {
 }
 
 bool flip_pacer::hand_over(std::int64_t now) const {
-  return way_ != pacing_way::emulated_blanks || now >= pending_;
+  // A display faster than the emulated refresh has shown each flip by the next blank, unless the
+  // flip's present came late (the processor was busy): then this present waits the little left
+  // for that refresh rather than leaving its flip unshown.
+  if (way_ != pacing_way::emulated_blanks || display_period_ < emulated_.time_of(1))
+    return true;
+  return now >= pending_;
 }
 
 void flip_pacer::presented(std::int64_t started, std::int64_t returned) {
@@ -181,7 +187,7 @@ void flip_pacer::measure_again(std::int64_t now) {
   if (choose_pacing(display_period_, emulated_hz_) != way_) {
     anchor_ = now;
     pending_ = now + display_period_;
-    choose(now);
+    choose(now, lock_percent);
   }
 }
 

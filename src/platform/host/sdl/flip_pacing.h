@@ -43,9 +43,19 @@ inline constexpr std::size_t calibration_settling = 6;
 std::int64_t measured_refresh_period(const std::vector<std::int64_t> &returns,
                                      std::size_t settling);
 
+// How near the display's refresh must be to the emulated one for the flips to lock to it, in
+// percent of the emulated refresh.
+inline constexpr double lock_percent = 1;
+// The same for the first measurement as a window opens, which is the less sure: a compositor
+// that repaints on a timer repaints later while it settles a new window (61.0 Hz measured where
+// it then repaints at 62.3). Locked on it, the flips' own presents measure the refresh again
+// within two seconds and keep the lock only within lock_percent.
+inline constexpr double first_lock_percent = 3;
+
 // Where `display_period` (ns; 0 when the display cannot be waited for) meets an emulated refresh
-// of `emulated_hz`.
-pacing_way choose_pacing(std::int64_t display_period, int emulated_hz);
+// of `emulated_hz`, locking within `within_percent`.
+pacing_way choose_pacing(std::int64_t display_period, int emulated_hz,
+                         double within_percent = lock_percent);
 
 class flip_pacer {
 public:
@@ -63,9 +73,9 @@ public:
 
   // When the next flip may go to the display: the time to sleep until, never before `now`.
   std::int64_t wake_at(std::int64_t now);
-  // Whether this flip, about to be presented at `now`, goes to the display. False when the
-  // display still holds an earlier flip for a refresh yet to come: presenting would only wait for
-  // it and push every later flip back.
+  // Whether this flip, about to be presented at `now`, goes to the display. False when a display
+  // slower than the emulated refresh still holds an earlier flip for a refresh yet to come:
+  // presenting would only wait for it and push every later flip back.
   bool hand_over(std::int64_t now) const;
   // After a flip was handed over: the moment it was and the moment the present returned.
   void presented(std::int64_t started, std::int64_t returned);
@@ -78,7 +88,7 @@ public:
   std::int64_t last_blank() const { return last_blank_; }
 
 private:
-  void choose(std::int64_t now);
+  void choose(std::int64_t now, double within_percent);
   // The refresh measured again from the presents that waited for it: while locked, whatever it
   // now is; otherwise only a measurement within an eighth of the last, made exact.
   void measure_again(std::int64_t now);
