@@ -211,6 +211,29 @@ TEST_F(IntroOnWayland, TheShowIsWholeBlocksOfTheOutputsPixels) {
   EXPECT_EQ(sharpness_fault(*session_), "");
 }
 
+// The pointer over the show full screen, in a screenshot with the compositor's pointer drawn in:
+// every display pixel still a uniform block, where a pointer shown would break those it covers.
+TEST_F(IntroOnWayland, ThePointerIsHiddenOverTheShow) {
+  wayland_run run(*session_);
+  ASSERT_TRUE(run.intro().started());
+  ASSERT_GT(lit_pixels(wait_for_full_screen(*session_, run.intro(), 100000)), 100000);
+  std::string fault;
+  for (auto end = clock_type::now() + 60s; clock_type::now() < end;) {
+    // A pointer that moved: the compositor draws it again where it now is.
+    ASSERT_TRUE(session_->move_pointer(900, 500));
+    ASSERT_TRUE(session_->move_pointer(960, 540));
+    std::this_thread::sleep_for(200ms);
+    fault = blocks_wrong(session_->screenshot(true), 320, 60, 4);
+    if (fault.find("one colour") == std::string::npos)
+      break;
+  }
+  EXPECT_EQ(fault, "");
+  ASSERT_TRUE(session_->type({"-k", "Escape"}));
+  test_support::intro_exit ended = run.intro().wait(30s);
+  ASSERT_TRUE(ended.finished) << "still running after Escape";
+  EXPECT_EQ(ended.status, 0) << ended.stderr_text;
+}
+
 // At an output scale of 2 the window is 960×540 in the compositor's units, at 3 640×360, and the
 // picture is drawn in the output's 1920×1080 pixels all the same: 4× as at a scale of 1. (A
 // picture drawn in the compositor's units would be enlarged by the compositor: at 3, 3× of 1×;
