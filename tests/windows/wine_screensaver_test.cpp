@@ -77,6 +77,26 @@ TEST_F(ScreensaverUnderWine, ShowEndsInOrderOnAnyKeyOrButton) {
   }
 }
 
+// Another program's window taking the foreground (a user's program, a message) ends the show in
+// order, as losing the focus ends a screensaver: the screensaver sees the foreground go and asks
+// for the intro's own end, and the intro also ends on the display it lost.
+TEST_F(ScreensaverUnderWine, ShowEndsInOrderWhenAnotherWindowTakesTheForeground) {
+  std::string log = run_show([] {
+    ASSERT_TRUE(wine_->start_beside("notepad", 1024, 768));
+    // Once the show has ended, notepad goes too: the desktop's Wine waits for its last window.
+    EXPECT_TRUE(wait_until(
+        [] {
+          return test_support::read_file(wine_->run_folder() + "/installed/kavrin.log")
+                     .find("End of Logfile") != std::string::npos;
+        },
+        300s))
+        << "notepad in the foreground did not end the show";
+    std::string output;
+    EXPECT_EQ(wine_->run("taskkill", 30, output, {"/f", "/im", "notepad.exe"}), 0) << output;
+  });
+  EXPECT_NE(log.find("### End of Logfile ###"), std::string::npos) << log;
+}
+
 // No argument is what a double click on the file gives.
 TEST_F(ScreensaverUnderWine, SettingsShowABoxSayingThereAreNone) {
   std::string folder = install();

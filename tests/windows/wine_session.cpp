@@ -176,6 +176,14 @@ bool wine_session::start_in_desktop(const std::string &program, int width, int h
   return program_pid_ >= 0;
 }
 
+bool wine_session::start_beside(const std::string &program, int width, int height) {
+  const bool path = program.find('/') != std::string::npos;
+  return spawn({wine_loader, "explorer",
+                "/desktop=brevantic," + std::to_string(width) + "x" + std::to_string(height),
+                path ? windows_path(program) : program},
+               {}, wine_log()) >= 0;
+}
+
 bool wine_session::start(const std::string &program, const std::vector<std::string> &arguments,
                          const std::vector<std::string> &settings) {
   std::vector<std::string> command = {wine_loader, windows_path(program)};
