@@ -205,7 +205,12 @@ read -r -a command <<<"$saver_exec"
   SDL_DISKAUDIOFILE="$home/sound.raw" "$root${command[0]}" "${command[@]:1}") 2>"$work/hack.log" &
 intro_pid=$!
 sleep 3
-kill -0 "$intro_pid" 2>/dev/null || fail "the hack ended by itself: $(cat "$work/hack.log")"
+if ! kill -0 "$intro_pid" 2>/dev/null; then
+  status=0
+  wait "$intro_pid" || status=$?
+  intro_pid=""
+  fail "the hack ended by itself with status $status, $(ls "$home/.local/state/brevantic-intro" 2>/dev/null | tr '\n' ' ')in its state folder: $(cat "$work/hack.log")"
+fi
 kill -TERM "$intro_pid"
 status=0
 wait "$intro_pid" || status=$?
