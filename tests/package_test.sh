@@ -209,6 +209,7 @@ if ! kill -0 "$intro_pid" 2>/dev/null; then
   status=0
   wait "$intro_pid" || status=$?
   intro_pid=""
+  kill -0 "$xvfb_pid" 2>/dev/null || echo "Xvfb has ended too: $(cat "$work/xvfb.log")" >&2
   fail "the hack ended by itself with status $status, $(ls "$home/.local/state/brevantic-intro" 2>/dev/null | tr '\n' ' ')in its state folder: $(cat "$work/hack.log")"
 fi
 kill -TERM "$intro_pid"
