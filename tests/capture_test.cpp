@@ -1067,6 +1067,26 @@ TEST(CaptureProgram, AVideoAtTheHighestRefreshEndsWithEveryBlank) {
   remove_tree(folder);
 }
 
+// In each container, as the capture's frames and sound are: Matroska (so WebM) gives each file a
+// random id unless told not to.
+TEST(CaptureProgram, TheSameCaptureGivesTheSameVideoBytes) {
+  std::string folder = folder_with_music();
+  for (const char *name : {"show.mp4", "show.webm", "show.mkv"}) {
+    SCOPED_TRACE(name);
+    std::string videos[2];
+    for (std::string &video : videos) {
+      program_run run = run_capture(
+          folder, {"--frames", "30", "--video", std::string("out/") + name, "--no-frames", "out"});
+      ASSERT_EQ(run.status, 0) << run.err;
+      video = read_file(folder + "/out/" + name);
+      remove_tree(folder + "/out");
+    }
+    EXPECT_FALSE(videos[0].empty());
+    EXPECT_TRUE(videos[0] == videos[1]) << "two captures gave two videos";
+  }
+  remove_tree(folder);
+}
+
 TEST(CaptureProgram, NoFramesMakesTheVideoSoundAndLogAlone) {
   std::string folder = folder_with_music();
   program_run run =

@@ -251,6 +251,9 @@ std::vector<std::string> video_arguments(const std::string &ffmpeg, const std::s
   add_colours(arguments, plan);
   add_encoders(arguments, container);
   add_encoder_threads(arguments, container, plan);
+  // No creation time, no random segment id (Matroska's, so WebM's) and no library versions in
+  // the file: the same capture gives the same bytes.
+  arguments.insert(arguments.end(), {"-fflags", "+bitexact"});
   arguments.push_back(output);
   return arguments;
 }
