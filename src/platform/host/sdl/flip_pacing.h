@@ -47,9 +47,10 @@ std::int64_t measured_refresh_period(const std::vector<std::int64_t> &returns,
 // percent of the emulated refresh.
 inline constexpr double lock_percent = 1;
 // The same for the first measurement as a window opens, which is the less sure: a compositor
-// that repaints on a timer repaints later while it settles a new window (61.0 Hz measured where
-// it then repaints at 62.3). Locked on it, the flips' own presents measure the refresh again
-// within two seconds and keep the lock only within lock_percent.
+// that repaints on a timer repaints later while it is given one picture straight after another,
+// as the measuring presents give it, than under the flips (61.0 Hz measured where it then
+// repaints at 62.3). Locked on it, the flips' own presents measure the refresh again within two
+// seconds and keep the lock only within lock_percent.
 inline constexpr double first_lock_percent = 3;
 
 // Where `display_period` (ns; 0 when the display cannot be waited for) meets an emulated refresh
