@@ -8,6 +8,14 @@ namespace {
 
 using row = platform::setting_row<intro_settings>;
 
+// An option of its own that turns `flag` on, with no variable and no default said.
+template <bool intro_settings::*flag> row switch_row(const char *name, const char *help) {
+  return {
+      .parse = [](const std::string &text,
+                  intro_settings &settings) { return platform::parse_flag(text, settings.*flag); },
+      .fixed = {{name, "1", help}}};
+}
+
 std::vector<row> make_rows() {
   std::vector<row> rows = {
       {.variable = "BREVANTIC_WINDOWED",
@@ -46,13 +54,9 @@ std::vector<row> make_rows() {
          settings.frame_stats_file = text;
          return true;
        }});
-  rows.push_back({.parse =
-                      [](const std::string &text, intro_settings &settings) {
-                        return platform::parse_flag(text, settings.state_folder);
-                      },
-                  .fixed = {{"state-folder", "1",
-                             "run in the state folder, as the desktop entry does, so that the run "
-                             "log goes there"}}});
+  rows.push_back(switch_row<&intro_settings::state_folder>(
+      "state-folder", "run in the state folder, as the desktop entry does, so that the run "
+                      "log goes there"));
   rows.push_back(
       {.option = "screensaver-window",
        .variable = "XSCREENSAVER_WINDOW",
@@ -63,18 +67,11 @@ std::vector<row> make_rows() {
        .parse = [](const std::string &text, intro_settings &settings) {
          return parse_window_id(text, settings.foreign_window);
        }});
-  rows.push_back({.parse =
-                      [](const std::string &text, intro_settings &settings) {
-                        return platform::parse_flag(text, settings.root_window);
-                      },
-                  .fixed = {{"root", "1",
-                             "as a screensaver's hack, draw into the root window unless a window "
-                             "is named; -root too"}}});
-  rows.push_back({.parse =
-                      [](const std::string &text, intro_settings &settings) {
-                        return platform::parse_flag(text, settings.hack_sound);
-                      },
-                  .fixed = {{"sound", "1", "as a screensaver's hack, play the music too"}}});
+  rows.push_back(switch_row<&intro_settings::root_window>(
+      "root", "as a screensaver's hack, draw into the root window unless a window "
+              "is named; -root too"));
+  rows.push_back(switch_row<&intro_settings::hack_sound>(
+      "sound", "as a screensaver's hack, play the music too"));
   return rows;
 }
 

@@ -5,6 +5,8 @@
 // area, painted, and gone with the screensaver once the window is destroyed, as Windows destroys
 // it when its dialog closes. It prints one line per failed check and exits with their number.
 //   preview_parent.exe SCREENSAVER WIDTH HEIGHT
+#include "program_checks.h"
+
 #include <windows.h>
 
 #include <cstdint>
@@ -12,15 +14,6 @@
 #include <cstdlib>
 
 namespace {
-
-int g_failures = 0;
-
-void check(bool holds, const char *what) {
-  if (!holds) {
-    std::printf("FAILED: %s\n", what);
-    ++g_failures;
-  }
-}
 
 // Handles what is queued, for up to `milliseconds`, until `done` holds.
 template <typename Predicate> bool pump_until(Predicate done, DWORD milliseconds) {

@@ -29,6 +29,13 @@ bool has_prefix(const char *variable, const char *name) {
   return std::strncmp(variable, name, std::strlen(name)) == 0;
 }
 
+// Wine's explorer starting `program` in the session's virtual desktop of width×height, which the
+// first such command makes and later ones join.
+std::vector<std::string> desktop_command(int width, int height, const std::string &program) {
+  return {wine_loader, "explorer",
+          "/desktop=brevantic," + std::to_string(width) + "x" + std::to_string(height), program};
+}
+
 int wait_for(int pid) {
   int status = 0;
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
@@ -167,21 +174,14 @@ int wine_session::run(const std::string &program, double seconds, std::string &o
 bool wine_session::start_in_desktop(const std::string &program, int width, int height,
                                     const std::vector<std::string> &settings,
                                     const std::vector<std::string> &arguments) {
-  std::vector<std::string> command = {wine_loader, "explorer",
-                                      "/desktop=brevantic," + std::to_string(width) + "x" +
-                                          std::to_string(height),
-                                      windows_path(program)};
+  std::vector<std::string> command = desktop_command(width, height, windows_path(program));
   command.insert(command.end(), arguments.begin(), arguments.end());
   program_pid_ = spawn(command, settings, wine_log());
   return program_pid_ >= 0;
 }
 
-bool wine_session::start_beside(const std::string &program, int width, int height) {
-  const bool path = program.find('/') != std::string::npos;
-  return spawn({wine_loader, "explorer",
-                "/desktop=brevantic," + std::to_string(width) + "x" + std::to_string(height),
-                path ? windows_path(program) : program},
-               {}, wine_log()) >= 0;
+bool wine_session::start_beside(const std::string &wine_program, int width, int height) {
+  return spawn(desktop_command(width, height, wine_program), {}, wine_log()) >= 0;
 }
 
 bool wine_session::start(const std::string &program, const std::vector<std::string> &arguments,

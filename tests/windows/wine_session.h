@@ -39,9 +39,9 @@ public:
   bool start_in_desktop(const std::string &program, int width, int height,
                         const std::vector<std::string> &settings = {},
                         const std::vector<std::string> &arguments = {});
-  // Starts another program in that virtual desktop beside the one started there, until stop():
-  // a program of Wine's by its name (notepad) or a path on this machine.
-  bool start_beside(const std::string &program, int width, int height);
+  // Starts one of Wine's own programs, by its name (notepad), in that virtual desktop beside the
+  // one started there, until stop().
+  bool start_beside(const std::string &wine_program, int width, int height);
   // The same on the X screen itself, each window of the program an X window of its own.
   bool start(const std::string &program, const std::vector<std::string> &arguments,
              const std::vector<std::string> &settings = {});

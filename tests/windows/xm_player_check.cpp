@@ -4,6 +4,7 @@
 // gone when xm_free_song returns. It prints one line per failed check and exits with their
 // number; kavrin.dat must be in the current folder.
 #include "music/music.h"
+#include "program_checks.h"
 #include "xm_player.h"
 
 #include <windows.h>
@@ -15,15 +16,6 @@
 #include <vector>
 
 namespace {
-
-int g_failures = 0;
-
-void check(bool holds, const char *what) {
-  if (!holds) {
-    std::printf("FAILED: %s\n", what);
-    ++g_failures;
-  }
-}
 
 // The intro's own file callbacks, counted.
 int g_open_files = 0;
